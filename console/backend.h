@@ -1,0 +1,56 @@
+// What the emulated console needs from the device that shows it (a real terminal, or a script
+// in tests), and what such a device may read back. Backends live in console/ beside the core.
+#pragma once
+
+#include <cstdint>
+
+namespace console {
+
+// One keyboard event, already in DOS terms.
+struct KeyEvent {
+  enum class Kind : std::uint8_t {
+    kChar,      // an ordinary key: code is its character
+    kExtended,  // an extended key: code is its scan code
+    kBreak,     // the break key (Ctrl-C)
+  };
+  Kind kind = Kind::kChar;
+  std::uint8_t code = 0;
+};
+
+// The device behind the console. Every member must be set.
+struct Backend {
+  // Brings the device up to date with the screen, cursor and cursor shape; false when the
+  // output failed (the console then ends the program with run-time error 101).
+  bool (*Present)();
+  // Waits for the next key event (Present has been called just before).
+  KeyEvent (*WaitKey)();
+  // Drops keys typed ahead (called when the break key is acted on).
+  void (*DiscardTypeahead)();
+  // Rings the bell for Tone; Silence needs nothing.
+  void (*Bell)(int hz);
+  // Waits for Pause after Present.
+  void (*Sleep)(int ms);
+};
+
+// Resets the console to its start state (blank screen in attribute 07h, cursor at the top-left
+// cell, attribute taken from the cell under the cursor with bit 7 cleared, the whole screen as
+// window, no pending scan code, no break noted) for an adapter with the given equipment word,
+// and makes backend the device. Called once by a backend's start routine.
+void StartConsole(const Backend& backend, std::uint16_t equipment_word);
+
+// Notes a break key press; async-signal-safe. The console acts on it at its next key read or
+// write: drops typed-ahead keys, writes "^C" and a line break, and halts with exit code 255.
+void NoteBreak();
+// True once a break was noted and not yet acted on.
+bool BreakPending();
+
+// Read access for backends: the visible screen (4000 bytes), the cursor in absolute 0-based
+// cells, and whether the cursor shape shows the cursor.
+const std::uint8_t* VisibleCells();
+int CursorColumn();  // 0..79
+int CursorRow();     // 0..24
+bool CursorShown();
+std::uint8_t CursorStart();
+std::uint8_t CursorEnd();
+
+}  // namespace console

@@ -1,0 +1,2 @@
+// Placeholder until this part of the console lands.
+#include "console/console.h"

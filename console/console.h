@@ -1,0 +1,78 @@
+// The console services the picker and the driver draw on: an emulated 80x25 DOS text console
+// (window, cursor, attribute, screen cells), the keyboard, the speaker and the BIOS video and
+// equipment services. Coordinates are 1-based, x column and y row, relative to the active
+// window unless said otherwise. Every routine is safe for any argument values: nothing is
+// ever written outside the 4000-byte screen.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace console {
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenBytes = kScreenColumns * kScreenRows * 2;  // 4000
+
+inline constexpr std::uint16_t kColorSegment = 0xB800;
+inline constexpr std::uint16_t kMonoSegment = 0xB000;
+
+// Equipment words the host reports: bits 4-5 = 10b (80x25 colour) or 11b (80x25 monochrome).
+inline constexpr std::uint16_t kEquipmentColor80 = 0x0020;
+inline constexpr std::uint16_t kEquipmentMono80 = 0x0030;
+
+// Sets the window to absolute cells x1..x2, y1..y2 and homes the cursor, but only when
+// 1 <= x1 <= x2 <= 80 and 1 <= y1 <= y2 <= 25; any other request is ignored.
+void SetWindow(int x1, int y1, int x2, int y2);
+// Blanks the window with spaces in the current attribute; cursor to (1, 1).
+void ClearWindow();
+// Moves the cursor to (x, y) of the window; ignored when the cell lies outside it.
+void GotoCell(int x, int y);
+// Cursor position relative to the window.
+int WhereX();
+int WhereY();
+// Inserts a blank line at the cursor row (rows below move down, the bottom row goes).
+void InsertLine();
+// Deletes the cursor row (rows below move up, a blank row comes in at the bottom).
+void DeleteLine();
+// Writes each byte at the cursor in the current attribute; the cursor wraps at once after the
+// last column and the window scrolls from its bottom row. CR LF ends a line; every other byte
+// is shown as its glyph.
+void WriteText(std::string_view bytes);
+void WriteChar(std::uint8_t ch);
+
+// The attribute that WriteText and ClearWindow use.
+std::uint8_t CurrentAttr();
+void SetCurrentAttr(std::uint8_t attr);
+
+// The window corners as two words: 0-based column in the low byte, row in the high byte.
+// Setting them takes effect at once and does not move the cursor.
+struct Corners {
+  std::uint16_t min = 0;  // top-left
+  std::uint16_t max = 0;  // bottom-right
+};
+Corners WindowCorners();
+void SetWindowCorners(Corners corners);
+
+// Waits for a key: returns its character, or 0 for an extended key, whose scan code the next
+// call returns (wherever that call is made).
+std::uint8_t GetKey();
+
+// Speaker: on at a frequency, wait (the screen is brought up to date first), off.
+void Tone(int hz);
+void Pause(int ms);
+void Silence();
+
+// BIOS video service 01h: start and end scan lines; a start value with bit 5 set hides it.
+void SetCursorShape(std::uint8_t start, std::uint8_t end);
+// BIOS video service 09h on page 0: count copies of ch in attr from the cursor on, clipped to
+// the end of the screen; the cursor does not move and nothing scrolls.
+void PutCharAttr(std::uint8_t ch, std::uint8_t attr, int count);
+// BIOS equipment list; bits 4-5 give the initial video mode.
+std::uint16_t EquipmentWord();
+// The 4000-byte text buffer at the given segment: the visible screen for the adapter's own
+// segment (B800h colour, B000h monochrome). Another segment gets a scratch buffer that is
+// never shown. Bytes stored there show at the next update.
+std::uint8_t* ScreenCells(std::uint16_t segment);
+
+}  // namespace console

@@ -1,0 +1,2 @@
+// Placeholder until the picker lands.
+#include "dirpick/dirpick.h"

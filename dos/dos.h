@@ -1,0 +1,103 @@
+// The DOS run time on the host: heap arena, run-time error report and program end, and the
+// find-first / find-next directory search over the host file system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "dos/short_string.h"
+
+namespace dos {
+
+// ---- Program end and run-time errors -------------------------------------------------------
+
+// Registers the routine that hands the terminal back (restores its modes, shows the cursor).
+// Halt and RunError call it once, before anything is reported; it must be idempotent.
+void SetHandBack(void (*hand_back)());
+
+// Calls the hand-back routine (at most once per process) without ending the program.
+void HandBackNow();
+
+// Ends the program with the given exit code after handing the terminal back.
+[[noreturn]] void Halt(int exit_code);
+
+// Fatal run-time error: hands the terminal back, then writes
+// "Runtime error NNN at SSSS:OOOO.\n" to standard error and exits with the error number.
+// The address is the caller's place in the program image (upper and lower 16 bits).
+[[noreturn]] void RunError(std::uint8_t code);
+[[noreturn]] void RunErrorAt(std::uint8_t code, const void* address);
+
+// Formats the report line for an error number and an address in the program image.
+std::string FormatRunErrorReport(std::uint8_t code, const void* address);
+
+inline constexpr std::uint8_t kErrorWriteFault = 101;    // a console write that failed
+inline constexpr std::uint8_t kErrorStackOverflow = 202;
+inline constexpr std::uint8_t kErrorHeapOverflow = 203;
+
+// ---- Heap arena for entry lists -------------------------------------------------------------
+
+// A position in the entry arena, returned by MarkEntryArena.
+using ArenaMark = std::size_t;
+
+// The current top of the arena; releasing to it frees everything allocated since.
+ArenaMark MarkEntryArena();
+// Allocates bytes (aligned to 16) from the arena; exhaustion is run-time error 203.
+void* AllocateFromEntryArena(std::size_t bytes);
+// Frees everything allocated after the mark in one step.
+void ReleaseEntryArena(ArenaMark mark);
+// Sets the capacity in bytes (tests use a small one); applies to later allocations.
+void SetEntryArenaCapacity(std::size_t bytes);
+// Bytes currently allocated.
+std::size_t EntryArenaInUse();
+
+// ---- Directory search (find first / find next) ---------------------------------------------
+
+// DOS status codes of the search.
+inline constexpr std::uint8_t kDosOk = 0x00;
+inline constexpr std::uint8_t kDosFileNotFound = 0x02;  // malformed last component of the mask
+inline constexpr std::uint8_t kDosPathNotFound = 0x03;  // bad drive, missing or bad directory
+inline constexpr std::uint8_t kDosNoMoreFiles = 0x12;   // nothing (more) matches
+
+// DOS attribute bits.
+inline constexpr std::uint8_t kAttrReadOnly = 0x01;
+inline constexpr std::uint8_t kAttrHidden = 0x02;
+inline constexpr std::uint8_t kAttrSystem = 0x04;
+inline constexpr std::uint8_t kAttrVolumeLabel = 0x08;
+inline constexpr std::uint8_t kAttrDirectory = 0x10;
+inline constexpr std::uint8_t kAttrArchive = 0x20;
+
+// The search record. Name, Attr and the search state are filled by FindFirst / FindNext;
+// Time, Date, Size and the read-only bit need a stat and are filled by FillEntryDetails.
+struct SearchRec {
+  std::uint8_t Attr = 0;     // DOS attribute bits of the entry found
+  std::uint16_t Time = 0;    // DOS time: seconds/2 in bits 0-4, minutes 5-10, hours 11-15
+  std::uint16_t Date = 0;    // DOS date: day 0-4, month 5-8, year-1980 9-15
+  std::uint32_t Size = 0;    // bytes, clamped to 32 bits
+  char Name[13] = {};        // ASCIZ "NAME.EXT", no dot for a blank extension
+  // Search state, owned by the directory search.
+  std::uint32_t search_id = 0;   // 0: no search open on this record
+  std::uint32_t next_index = 0;  // next entry of the directory table to look at
+};
+
+// Starts a search: mask is an ASCIZ DOS path with wildcards, attr the DOS search attribute.
+// Returns kDosOk with the first match in rec, or a non-zero status with nothing found.
+std::uint8_t FindFirst(const char* mask, std::uint8_t attr, SearchRec& rec);
+// Continues the search of rec; kDosNoMoreFiles at the end (the search is then closed).
+std::uint8_t FindNext(SearchRec& rec);
+// Ends the search of rec early and frees what it holds; harmless on a closed record.
+void FindClose(SearchRec& rec);
+// The status of the last FindFirst / FindNext, like the run time's global error variable.
+std::uint8_t DosError();
+
+// The host path (directory of the search plus the host's own name) of the entry last found
+// in rec; empty when rec holds no entry.
+std::string HostPathOf(const SearchRec& rec);
+// Fills Time, Date, Size and the read-only bit of the entry last found; kDosOk or an error.
+std::uint8_t FillEntryDetails(SearchRec& rec);
+
+// The host path that a DOS path (no wildcards, e.g. a picked name "README.TXT") stands for,
+// resolved like a mask; empty when it names nothing.
+std::string HostPathForDosPath(const char* dos_path);
+
+}  // namespace dos

@@ -1,0 +1,2 @@
+// Placeholder until the run time lands.
+#include "dos/dos.h"
