@@ -1,0 +1,30 @@
+// The sorted, doubly linked list of directory entries that one pick shows. Private to the
+// picker module.
+#pragma once
+
+#include <cstdint>
+
+#include "dos/short_string.h"
+
+namespace dirpick {
+
+// One matching directory entry; nodes live in the entry arena and are freed all at once.
+struct EntryNode {
+  dos::ShortString<12> Name;  // the 8.3 name as the directory search reports it
+  EntryNode* Next = nullptr;  // next name in sort order, or none at the end
+  EntryNode* Prev = nullptr;  // previous name in sort order, or none at the start
+};
+
+// Number of entries in a list; wide enough that no directory can overflow it.
+using EntryCount = std::int64_t;
+
+// Reads every entry matching Mask and Attr into a list sorted by name (equal names in the
+// order the search reported them). Returns the count; Head receives the first node when the
+// count is above 0 and is left untouched otherwise.
+EntryCount ReadEntries(const dos::ShortString<255>& Mask, std::uint8_t Attr, EntryNode*& Head);
+
+// The first node from Head on whose first Len characters of the name (cut to 12) equal Text
+// exactly, or none.
+EntryNode* FindPrefix(EntryNode* Head, std::int16_t Len, const dos::ShortString<12>& Text);
+
+}  // namespace dirpick
