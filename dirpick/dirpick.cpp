@@ -1,2 +1,0 @@
-// Placeholder until the picker lands.
-#include "dirpick/dirpick.h"
