@@ -1,1 +1,65 @@
-// Placeholder until this part of the picker lands.
+// The picker's options: one record for the whole run, set to its defaults at start-up and
+// replaced only as a whole by SetPickerOptions.
+#include "dirpick/options.h"
+
+#include <cstdint>
+
+#include "dirpick/dirpick.h"
+
+namespace dirpick {
+namespace {
+
+// The options in force for every later pick.
+PickerOptions options;
+
+// True when value lies outside low..high; values arrive widened to int so sums are exact.
+constexpr bool OutOfRange(int value, int low, int high) {
+  return value < low || value > high;
+}
+
+}  // namespace
+
+// The options in force.
+const PickerOptions& Options() {
+  return options;
+}
+
+// Sets the defaults field by field: Row, Col, Rows, Columns, BarAttr, NormalAttr, FrameStyle.
+void InitDirpick() {
+  options.Row = 1;
+  options.Col = 1;
+  options.Rows = 24;
+  options.Columns = 5;
+  options.BarAttr = 112;
+  options.NormalAttr = 31;
+  options.FrameStyle = FrameDouble;
+}
+
+// Checks the seven values passed (never the stored ones) and stores all of them only when
+// every check holds; a rejected call changes nothing and says nothing. The window's bottom
+// edge Row + Rows - 1 may reach row 24, and Col + Columns is compared with 80 as it stands.
+void SetPickerOptions(std::int16_t Row, std::int16_t Col, std::int16_t Rows, std::int16_t Columns,
+                      std::int16_t BarAttr, std::int16_t NormalAttr, std::int16_t FrameStyle) {
+  const int row = Row;
+  const int col = Col;
+  const int rows = Rows;
+  const int columns = Columns;
+  bool rejected = false;
+  if (OutOfRange(row, 1, 25)) rejected = true;
+  if (OutOfRange(col, 1, 65)) rejected = true;
+  if (rows < 1 || row + rows > 25) rejected = true;
+  if (columns < 1 || col + columns > 80) rejected = true;
+  if (OutOfRange(BarAttr, 0, 255)) rejected = true;
+  if (OutOfRange(NormalAttr, 0, 255)) rejected = true;
+  if (OutOfRange(FrameStyle, FrameNone, FrameAscii)) rejected = true;
+  if (rejected) return;
+  options.Row = Row;
+  options.Col = Col;
+  options.Rows = Rows;
+  options.Columns = Columns;
+  options.BarAttr = BarAttr;
+  options.NormalAttr = NormalAttr;
+  options.FrameStyle = FrameStyle;
+}
+
+}  // namespace dirpick
