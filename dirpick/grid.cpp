@@ -1,1 +1,153 @@
-// Placeholder until this part of the picker lands.
+// The grid of names: bar, first page, moves and row-by-row scrolling.
+#include "dirpick/grid.h"
+
+#include <cstdint>
+
+#include "console/console.h"
+#include "dirpick/options.h"
+
+namespace dirpick {
+namespace {
+
+GridState grid_state;
+
+constexpr std::uint8_t kPointerRight = 0x10;  // stands before the name under the bar
+constexpr std::uint8_t kPointerLeft = 0x11;   // stands after it
+
+// A list area without rows (Rows of 1 or 2 with a frame gives MaxY < 1) has nowhere to show
+// names: the grid then draws nothing at all, neither names nor bar nor scrolling, while the
+// moves still walk the list, so the keys keep working and Enter returns the entry under the
+// unseen bar.
+bool HasListRows() {
+  return grid_state.MaxY >= grid_state.MinY;
+}
+
+// Draws one entry at x of the current row: a lead cell, the name and a trail cell.
+void DrawEntry(const EntryNode* node, std::uint8_t lead, std::uint8_t trail) {
+  console::GotoCell(grid_state.CurX - 1, grid_state.CurY);
+  console::WriteChar(lead);
+  console::WriteText(node->Name.View());
+  console::WriteChar(trail);
+}
+
+// Shifts x by one column step, keeping the 16-bit field.
+std::int16_t StepX(std::int16_t x, int delta) {
+  return static_cast<std::int16_t>(x + delta);
+}
+
+}  // namespace
+
+GridState& Grid() {
+  return grid_state;
+}
+
+// Tone, pause and silence: the speaker's whole sound for a refused move.
+void Beep() {
+  console::Tone(440);
+  console::Pause(200);
+  console::Silence();
+}
+
+// The bar is the name between two pointer glyphs in BarAttr; NormalAttr is current afterwards.
+void ShowBar(const EntryNode* Node) {
+  const PickerOptions& options = Options();
+  console::SetCurrentAttr(static_cast<std::uint8_t>(options.BarAttr));
+  if (HasListRows()) DrawEntry(Node, kPointerRight, kPointerLeft);
+  console::SetCurrentAttr(static_cast<std::uint8_t>(options.NormalAttr));
+}
+
+// Redraws the entry plainly, blanking the two pointer cells.
+void HideBar(const EntryNode* Node) {
+  console::SetCurrentAttr(static_cast<std::uint8_t>(Options().NormalAttr));
+  if (HasListRows()) DrawEntry(Node, ' ', ' ');
+}
+
+// The caller passes at most one page, so the rows are not checked against MaxY here.
+void DrawFirstPage(const EntryNode* Head, std::int16_t N) {
+  const EntryNode* p = Head;
+  int x = grid_state.MinX;
+  int y = grid_state.MinY;
+  for (int i = 1; i <= N && p != nullptr; ++i) {
+    console::GotoCell(x, y);
+    console::WriteText(p->Name.View());
+    x += ColumnWidth;
+    if (x > grid_state.MaxX) {
+      ++y;
+      x = grid_state.MinX;
+    }
+    p = p->Next;
+  }
+}
+
+// Each row crossed below the area scrolls it up by one and draws the incoming row from the
+// new entry rightwards, leaving the rest of the row blank where the list ends.
+EntryNode* MoveForward(EntryNode* Cur, std::int16_t N) {
+  if (Cur->Next == nullptr) {
+    Beep();
+    return Cur;
+  }
+  HideBar(Cur);
+  EntryNode* q = Cur;
+  const std::int16_t columns = Options().Columns;
+  for (int i = 1; i <= N && q->Next != nullptr; ++i) {
+    q = q->Next;
+    grid_state.CurX = StepX(grid_state.CurX, ColumnWidth);
+    if (grid_state.CurX <= grid_state.MaxX) continue;
+    grid_state.CurX = grid_state.MinX;
+    ++grid_state.CurY;
+    if (grid_state.CurY <= grid_state.MaxY) continue;
+    grid_state.CurY = grid_state.MaxY;
+    if (!HasListRows()) continue;
+    console::GotoCell(1, 1);
+    console::DeleteLine();
+    const EntryNode* r = q;
+    int x = grid_state.CurX;
+    for (int k = 0; k < columns; ++k) {
+      console::GotoCell(x, grid_state.CurY);
+      console::WriteText(r->Name.View());
+      if (r->Next == nullptr) break;
+      r = r->Next;
+      x += ColumnWidth;
+    }
+  }
+  ShowBar(q);
+  return q;
+}
+
+// The mirror of MoveForward: a row crossed above the area scrolls it down by one and draws
+// the incoming row from the new entry leftwards; that entry stands in the last column, so the
+// row is always full.
+EntryNode* MoveBack(EntryNode* Cur, std::int16_t N) {
+  if (Cur->Prev == nullptr) {
+    Beep();
+    return Cur;
+  }
+  HideBar(Cur);
+  EntryNode* q = Cur;
+  const std::int16_t columns = Options().Columns;
+  for (int i = 1; i <= N && q->Prev != nullptr; ++i) {
+    q = q->Prev;
+    grid_state.CurX = StepX(grid_state.CurX, -ColumnWidth);
+    if (grid_state.CurX >= grid_state.MinX) continue;
+    grid_state.CurX = grid_state.MaxX;
+    --grid_state.CurY;
+    if (grid_state.CurY >= grid_state.MinY) continue;
+    grid_state.CurY = grid_state.MinY;
+    if (!HasListRows()) continue;
+    console::GotoCell(1, 1);
+    console::InsertLine();
+    const EntryNode* r = q;
+    int x = grid_state.CurX;
+    for (int k = 0; k < columns; ++k) {
+      console::GotoCell(x, grid_state.CurY);
+      console::WriteText(r->Name.View());
+      if (r->Prev == nullptr) break;
+      r = r->Prev;
+      x -= ColumnWidth;
+    }
+  }
+  ShowBar(q);
+  return q;
+}
+
+}  // namespace dirpick

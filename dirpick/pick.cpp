@@ -1,1 +1,141 @@
-// Placeholder until this part of the picker lands.
+// PickFile: the picker's modal key loop from reading the entries to handing back a name.
+#include <algorithm>
+#include <cstdint>
+
+#include "console/console.h"
+#include "dirpick/dirpick.h"
+#include "dirpick/entry_list.h"
+#include "dirpick/grid.h"
+#include "dirpick/options.h"
+#include "dirpick/screen.h"
+#include "dirpick/type_ahead.h"
+#include "dos/dos.h"
+
+namespace dirpick {
+namespace {
+
+// Scan codes of the extended keys the loop acts on.
+constexpr std::uint8_t kScanLeft = 0x4B;
+constexpr std::uint8_t kScanRight = 0x4D;
+constexpr std::uint8_t kScanUp = 0x48;
+constexpr std::uint8_t kScanDown = 0x50;
+constexpr std::uint8_t kScanPgUp = 0x49;
+constexpr std::uint8_t kScanPgDn = 0x51;
+constexpr std::uint8_t kScanF1 = 0x3B;
+
+constexpr std::uint8_t kKeyEnter = 0x0D;
+constexpr std::uint8_t kKeyEsc = 0x1B;
+constexpr std::uint8_t kKeyBackspace = 0x08;
+
+// Sets the grid for a new pick from the options in force.
+void ResetGrid(const PickerOptions& options) {
+  GridState& grid = Grid();
+  grid.MinX = 3;
+  grid.MinY = 1;
+  grid.MaxX = static_cast<std::int16_t>((options.Columns - 1) * ColumnWidth + grid.MinX);
+  grid.MaxY =
+      static_cast<std::int16_t>(options.FrameStyle != FrameNone ? options.Rows - 2 : options.Rows);
+  grid.CurX = grid.MinX;
+  grid.CurY = grid.MinY;
+}
+
+// One page of entries, capped at the count. The product is formed in a wide type; with the
+// accepted options it is at most 79 * 24, so the page always fits a 16-bit step count.
+std::int16_t VisibleCountOf(const PickerOptions& options, std::int16_t max_y, EntryCount count) {
+  const EntryCount page = static_cast<EntryCount>(options.Columns) * max_y;
+  return static_cast<std::int16_t>(std::clamp<EntryCount>(std::min(page, count), -32768, 32767));
+}
+
+}  // namespace
+
+// The screen is restored before the arena is released and the cursor shown, on every path
+// that opened the window; with no entry nothing is drawn but the cursor is still shown.
+std::int16_t PickFile(dos::ShortString<12>& FileName, dos::ShortString<255> Title,
+                      dos::ShortString<255> Mask, std::uint8_t Attr) {
+  const dos::ShortString<255> mask = Mask;
+  const dos::ShortString<255> title = Title;
+  const dos::ArenaMark mark = dos::MarkEntryArena();
+  SearchState search;
+  std::int16_t result = PickNoEntries;
+
+  EntryNode* head = nullptr;
+  const EntryCount count = ReadEntries(mask, Attr, head);
+  if (count <= 0 || head == nullptr) {
+    FileName.Clear();
+  } else {
+    const PickerOptions& options = Options();
+    ResetGrid(options);
+    EntryNode* cur = head;
+    const std::int16_t visible_count = VisibleCountOf(options, Grid().MaxY, count);
+
+    SetCursorVisible(false);
+    OpenPickerWindow(title);
+    DrawFirstPage(head, visible_count);
+    Grid().CurY = Grid().MinY;
+    Grid().CurX = Grid().MinX;
+    ShowBar(cur);
+
+    bool done = false;
+    while (!done) {
+      const std::uint8_t key = console::GetKey();
+      if (key == 0) {
+        // Extended keys move the bar or end the pick; they leave the search alone.
+        switch (console::GetKey()) {
+          case kScanLeft:
+            cur = MoveBack(cur, 1);
+            break;
+          case kScanRight:
+            cur = MoveForward(cur, 1);
+            break;
+          case kScanUp:
+            cur = MoveBack(cur, options.Columns);
+            break;
+          case kScanDown:
+            cur = MoveForward(cur, options.Columns);
+            break;
+          case kScanPgUp:
+            cur = MoveBack(cur, visible_count);
+            break;
+          case kScanPgDn:
+            cur = MoveForward(cur, visible_count);
+            break;
+          case kScanF1:
+            result = PickF1;
+            FileName.Clear();
+            done = true;
+            break;
+          default:
+            break;
+        }
+        continue;
+      }
+      switch (key) {
+        case kKeyEnter:
+          FileName = cur->Name;
+          result = PickSelected;
+          done = true;
+          break;
+        case kKeyEsc:
+          result = PickCancelled;
+          FileName.Clear();
+          done = true;
+          break;
+        case kKeyBackspace:
+          ShortenSearch(search);
+          break;
+        default:
+          ExtendSearch(search, key);
+          break;
+      }
+      // Every ordinary key, Enter and Esc too, redraws the echo and repeats the lookup before
+      // the loop ends; the name Enter took stays the one under the bar when it was pressed.
+      cur = SearchStep(search, head, cur);
+    }
+    RestoreScreen();
+  }
+  dos::ReleaseEntryArena(mark);
+  SetCursorVisible(true);
+  return result;
+}
+
+}  // namespace dirpick

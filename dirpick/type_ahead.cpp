@@ -1,1 +1,117 @@
-// Placeholder until this part of the picker lands.
+// Type-ahead search over the entry list.
+#include "dirpick/type_ahead.h"
+
+#include <cstdint>
+
+#include "console/console.h"
+#include "dirpick/grid.h"
+#include "dirpick/options.h"
+#include "dirpick/screen.h"
+
+namespace dirpick {
+namespace {
+
+constexpr std::int16_t kSearchCapacity = 12;
+
+// The whole screen as window corners: columns 0..79, rows 0..24.
+constexpr console::Corners kWholeScreen = {0x0000, 0x184F};
+
+// The echo characters of a style; an out-of-range style is drawn like FrameNone.
+const EchoSet& EchoOf(std::int16_t style) {
+  if (style < FrameNone || style > FrameAscii) return EchoChars[0];
+  return EchoChars[static_cast<std::size_t>(style)];
+}
+
+}  // namespace
+
+// Emptying goes through the counter so that Backspace on an empty text stays at zero.
+void ShortenSearch(SearchState& State) {
+  State.SearchLen = static_cast<std::int16_t>(State.SearchLen - 1);
+  if (State.SearchLen <= 0) {
+    State.SearchLen = 0;
+    State.SearchText.Clear();
+  } else {
+    State.SearchText.Truncate(State.SearchLen);
+  }
+}
+
+// A 13th printable character is dropped; the search still runs on the 12 kept.
+void ExtendSearch(SearchState& State, std::uint8_t Key) {
+  std::uint8_t key = Key;
+  if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
+  if (key < 0x21 || key > 0x7E) return;
+  if (State.SearchLen >= kSearchCapacity) return;
+  State.SearchText.Append(static_cast<char>(key));
+  State.SearchLen = static_cast<std::int16_t>(State.SearchText.Length());
+}
+
+// The echo is placed in whole-screen cells at (Col + 2, Row + Rows - 1), the third cell of the
+// picker window's bottom row, whatever window the caller had: that is always on the screen
+// and inside the picker's own rows, so the echo never lands displaced or at a stray cursor.
+// The window and attribute in force are put back afterwards; the cursor stays behind the echo.
+void ShowSearch(const dos::ShortString<255>& Text, std::int16_t Len) {
+  const dos::ShortString<255> text = Text;
+  const PickerOptions& options = Options();
+  const EchoSet& echo = EchoOf(options.FrameStyle);
+  const auto normal = static_cast<std::uint8_t>(options.NormalAttr);
+  const auto bar = static_cast<std::uint8_t>(options.BarAttr);
+
+  const console::Corners kept_corners = console::WindowCorners();
+  const std::uint8_t kept_attr = console::CurrentAttr();
+  console::SetWindowCorners(kWholeScreen);
+  console::GotoCell(options.Col + 2, options.Row + options.Rows - 1);
+  console::SetCurrentAttr(normal);
+  if (Len <= 0) {
+    PutCharAttr(echo.fill, normal, 6);
+  } else {
+    console::WriteChar(echo.left);
+    console::SetCurrentAttr(bar);
+    console::WriteChar(' ');
+    console::WriteText(text.View());
+    console::WriteChar(' ');
+    console::SetCurrentAttr(normal);
+    console::WriteChar(echo.right);
+    PutCharAttr(echo.fill, normal, 2);
+  }
+  console::SetWindowCorners(kept_corners);
+  console::SetCurrentAttr(kept_attr);
+}
+
+// Finds out whether the match lies before or after the bar by walking from Head, then moves
+// one entry at a time so that every step scrolls like a cursor key would.
+EntryNode* JumpToMatch(EntryNode* Head, EntryNode* Cur, EntryNode* Found) {
+  if (Found == Head) {
+    while (Cur != Found)
+      Cur = MoveBack(Cur, 1);
+    return Cur;
+  }
+  EntryNode* w = Head;
+  while (w != Found && w != nullptr) {
+    if (w == Cur) {
+      while (Cur != Found)
+        Cur = MoveForward(Cur, 1);
+      w = Cur;
+    } else {
+      w = w->Next;
+      if (w == Found) {
+        while (Cur != Found)
+          Cur = MoveBack(Cur, 1);
+      }
+    }
+  }
+  return Cur;
+}
+
+// A character that leaves no match stays in the text, so each further key beeps again.
+EntryNode* SearchStep(const SearchState& State, EntryNode* Head, EntryNode* Cur) {
+  ShowSearch(State.SearchText, State.SearchLen);
+  if (State.SearchLen == 0) return Cur;
+  EntryNode* found = FindPrefix(Head, State.SearchLen, State.SearchText);
+  if (found == nullptr) {
+    Beep();
+    return Cur;
+  }
+  return JumpToMatch(Head, Cur, found);
+}
+
+}  // namespace dirpick

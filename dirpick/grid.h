@@ -1,0 +1,39 @@
+// The grid of names in the list area: the selection bar, the first page, moving the bar and
+// scrolling the list area row by row. Private to the picker module.
+#pragma once
+
+#include <cstdint>
+
+#include "dirpick/entry_list.h"
+
+namespace dirpick {
+
+// Where the grid stands, in 1-based cells of the list area; PickFile sets it for each pick.
+struct GridState {
+  std::int16_t MinX = 3;  // x of the names in the first column
+  std::int16_t MinY = 1;  // first list row
+  std::int16_t MaxX = 3;  // x of the names in the last column: (Columns - 1) * 15 + MinX
+  std::int16_t MaxY = 1;  // last list row: Rows - 2 with a frame, Rows without
+  std::int16_t CurX = 3;  // x of the current entry's name, MinX .. MaxX in steps of 15
+  std::int16_t CurY = 1;  // row of the current entry, MinY .. MaxY
+};
+
+// The one grid of the module.
+GridState& Grid();
+
+// A short 440 Hz tone: a move that cannot start.
+void Beep();
+
+// Draws Node at the current cell with the bar (pointer glyphs, BarAttr) or without it.
+void ShowBar(const EntryNode* Node);
+void HideBar(const EntryNode* Node);
+
+// Draws the names of up to N entries from Head, row by row, in the current attribute.
+void DrawFirstPage(const EntryNode* Head, std::int16_t N);
+
+// Moves the bar up to N entries back or forward and returns the new current entry; beeps and
+// changes nothing when Cur is already the first (last) entry.
+EntryNode* MoveBack(EntryNode* Cur, std::int16_t N);
+EntryNode* MoveForward(EntryNode* Cur, std::int16_t N);
+
+}  // namespace dirpick
