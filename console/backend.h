@@ -38,6 +38,10 @@ struct Backend {
 // and makes backend the device. Called once by a backend's start routine.
 void StartConsole(const Backend& backend, std::uint16_t equipment_word);
 
+// Sets the optional device hook that Silence calls (the speaker going off); StartConsole clears
+// it. Only a device that records sounds needs one.
+void SetSilenceHandler(void (*silence)());
+
 // Notes a break key press; async-signal-safe. The console acts on it at its next key read or
 // write: drops typed-ahead keys, writes "^C" and a line break, and halts with exit code 255.
 void NoteBreak();
