@@ -281,15 +281,14 @@ void DeleteLine() {
   ScrollUpFrom(state.cursor_y);
 }
 
+// A break noted before the call is acted on once the bytes are on the screen.
 void WriteText(std::string_view bytes) {
-  CheckBreak();
   for (const char ch : bytes)
     OutputByte(static_cast<std::uint8_t>(ch));
   CheckBreak();
 }
 
 void WriteChar(std::uint8_t ch) {
-  CheckBreak();
   OutputByte(ch);
   CheckBreak();
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -108,6 +109,9 @@ struct CellPos {
   int x = 0;
   int y = 0;
   friend bool operator==(const CellPos&, const CellPos&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const CellPos& p) {
+    return out << "(" << p.x << ", " << p.y << ")";
+  }
 };
 // The cursor in absolute 1-based cells.
 CellPos CursorAbsolute();
@@ -119,6 +123,10 @@ struct CursorShapeInfo {
   std::uint8_t end = 0;
   bool shown = false;
   friend bool operator==(const CursorShapeInfo&, const CursorShapeInfo&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const CursorShapeInfo& s) {
+    return out << "start " << int{s.start} << " end " << int{s.end}
+               << (s.shown ? " shown" : " hidden");
+  }
 };
 CursorShapeInfo CursorShape();
 
