@@ -1,0 +1,245 @@
+// The test driver run for real: in a pseudo-terminal, in a fixture directory, its screen read
+// back through a terminal emulator.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/pty_vterm.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr auto kLimit = 10s;
+
+// Key strings as an xterm sends them.
+constexpr const char* kEnter = "\r";
+constexpr const char* kEsc = "\x1b";
+constexpr const char* kF1 = "\x1bOP";
+constexpr const char* kDown = "\x1b[B";
+constexpr const char* kRight = "\x1b[C";
+constexpr const char* kLeft = "\x1b[D";
+constexpr const char* kCtrlC = "\x03";
+
+// A temporary directory holding empty files with the given host names.
+class FixtureDir {
+ public:
+  explicit FixtureDir(const std::vector<std::string>& names) {
+    std::string templ = (fs::temp_directory_path() / "dirpick-e2e-XXXXXX").string();
+    path_ = mkdtemp(templ.data());
+    for (const std::string& name : names) {
+      const int fd = open((fs::path(path_) / name).c_str(), O_CREAT | O_WRONLY, 0644);
+      if (fd >= 0) close(fd);
+    }
+  }
+  ~FixtureDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const std::vector<std::string> kNames = {"readme.txt", "autoexec.bat", "config.sys", "zebra.dat",
+                                         "longfilename.txt"};
+
+class DriverTest : public ::testing::Test {
+ protected:
+  // Starts the driver in dir with an xterm-like terminal.
+  void StartDriver(const std::string& dir) {
+    pty_vterm::LaunchOptions run;
+    run.argv = {DIRPICK_DRIVER_PATH};
+    run.env = pty_vterm::BaseEnvironment("xterm-256color", {"ESCDELAY=25", "LANG=C.UTF-8"});
+    run.working_directory = dir;
+    std::string error;
+    ASSERT_TRUE(term_.Start(run, &error)) << error;
+  }
+  // Waits for the picker's bar, which is drawn once the first page is up.
+  void WaitForPicker() {
+    ASSERT_TRUE(term_.WaitForText("\u25c4", kLimit)) << term_.ScreenText();
+  }
+  void WaitForPrompt() {
+    ASSERT_TRUE(term_.WaitForText("Hit a key to continue...", kLimit)) << term_.ScreenText();
+  }
+  // Ends the current pick with key, waits for the report, checks its two lines.
+  void PickAndExpect(const char* key, const std::string& code, const std::string& name) {
+    WaitForPicker();
+    ASSERT_TRUE(term_.Send(key));
+    WaitForPrompt();
+    EXPECT_EQ(term_.RowText(0), "IRetVal = " + code);
+    // Trailing blanks are not part of a row's text.
+    EXPECT_EQ(term_.RowText(1), name.empty() ? "filname =" : "filname = " + name);
+    EXPECT_EQ(term_.RowText(2), "Hit a key to continue...");
+  }
+  void ExpectExit(int code) {
+    ASSERT_TRUE(term_.WaitForExit(kLimit)) << term_.ScreenText();
+    EXPECT_TRUE(term_.Exit().exited);
+    EXPECT_EQ(term_.Exit().code, code);
+    EXPECT_TRUE(pty_vterm::SameTermios(term_.TermiosBefore(), term_.TermiosNow()))
+        << "before: " << pty_vterm::DescribeTermios(term_.TermiosBefore())
+        << "\nafter:  " << pty_vterm::DescribeTermios(term_.TermiosNow());
+    EXPECT_TRUE(term_.CursorVisible());
+    EXPECT_FALSE(term_.AltScreenUsed());
+  }
+
+  pty_vterm::PtySession term_;
+};
+
+TEST_F(DriverTest, FirstPassShowsFramedWindowWithSortedNamesAndBar) {
+  FixtureDir dir(kNames);
+  StartDriver(dir.Path());
+  WaitForPicker();
+  term_.Settle(50ms, 1s);
+
+  const std::string top = term_.RowText(0);
+  EXPECT_EQ(top.rfind("\u2554\u2550\u2561 Test Dirpick \u255e\u2550", 0), 0u) << top;
+  EXPECT_EQ(term_.CellAt(0, 79).text, "\u2557");
+  EXPECT_EQ(term_.CellAt(23, 0).text, "\u255a");
+  EXPECT_EQ(term_.CellAt(23, 79).text, "\u255d");
+  EXPECT_EQ(term_.CellAt(1, 0).text, "\u2551");
+  EXPECT_EQ(term_.CellAt(1, 79).text, "\u2551");
+  // Row 25 is outside the window and stays blank.
+  EXPECT_EQ(term_.RowText(24), "");
+
+  // Five names in sort order, 15 cells apart, the bar on the first one.
+  const std::string row = term_.RowText(1);
+  EXPECT_EQ(row.rfind("\u2551 \u25baAUTOEXEC.BAT\u25c4  CONFIG.SYS", 0), 0u) << row;
+  EXPECT_NE(row.find("CONFIG.SYS"), std::string::npos) << row;
+  EXPECT_LT(row.find("CONFIG.SYS"), row.find("LONGFI~1.TXT")) << row;
+  EXPECT_LT(row.find("LONGFI~1.TXT"), row.find("README.TXT")) << row;
+  EXPECT_LT(row.find("README.TXT"), row.find("ZEBRA.DAT")) << row;
+
+  // Bar in black on light grey, names in bright white on blue.
+  const pty_vterm::Cell bar = term_.CellAt(1, 3);
+  EXPECT_EQ(bar.fg, pty_vterm::Color::Indexed(0)) << pty_vterm::DescribeColor(bar.fg);
+  EXPECT_EQ(bar.bg, pty_vterm::Color::Indexed(7)) << pty_vterm::DescribeColor(bar.bg);
+  const pty_vterm::Cell name = term_.CellAt(1, 18);
+  EXPECT_EQ(name.fg, pty_vterm::Color::Indexed(15)) << pty_vterm::DescribeColor(name.fg);
+  EXPECT_EQ(name.bg, pty_vterm::Color::Indexed(4)) << pty_vterm::DescribeColor(name.bg);
+  EXPECT_FALSE(term_.CursorVisible());
+
+  term_.Kill();
+}
+
+TEST_F(DriverTest, FivePassesReportEachResultAndEndWithStatusZero) {
+  FixtureDir dir(kNames);
+  StartDriver(dir.Path());
+  PickAndExpect(kEnter, "1", "AUTOEXEC.BAT");
+  ASSERT_TRUE(term_.Send("x"));
+  PickAndExpect(kEsc, "0", "");
+  ASSERT_TRUE(term_.Send("x"));
+  PickAndExpect(kF1, "2", "");
+  ASSERT_TRUE(term_.Send("x"));
+  WaitForPicker();
+  ASSERT_TRUE(term_.Send(kRight));
+  ASSERT_TRUE(term_.Send(kDown));  // Columns 3: the fifth name
+  PickAndExpect(kEnter, "1", "ZEBRA.DAT");
+  ASSERT_TRUE(term_.Send("x"));
+  WaitForPicker();
+  ASSERT_TRUE(term_.Send("r"));  // type-ahead
+  PickAndExpect(kEnter, "1", "README.TXT");
+  ASSERT_TRUE(term_.Send("x"));
+  ExpectExit(0);
+  // What the program last showed stays in view, the cursor below it.
+  EXPECT_EQ(term_.RowText(0), "IRetVal = 1");
+  EXPECT_EQ(term_.CursorRow(), 3);
+  EXPECT_EQ(term_.CursorColumn(), 0);
+}
+
+TEST_F(DriverTest, PassGeometriesMatchTheirOptionSets) {
+  FixtureDir dir(kNames);
+  StartDriver(dir.Path());
+  struct Expected {
+    int left, top, right, bottom;  // 0-based corners of the picker window
+  };
+  const Expected passes[] = {{0, 0, 79, 23}, {0, 0, 19, 9}, {0, 0, 34, 9}, {14, 4, 63, 13},
+                             {14, 4, 63, 13}};
+  for (int pass = 0; pass < 5; ++pass) {
+    SCOPED_TRACE("pass " + std::to_string(pass + 1));
+    const Expected& e = passes[pass];
+    WaitForPicker();
+    term_.Settle(50ms, 1s);
+    EXPECT_EQ(term_.CellAt(e.top, e.left).text, "\u2554");
+    EXPECT_EQ(term_.CellAt(e.top, e.right).text, "\u2557");
+    EXPECT_EQ(term_.CellAt(e.bottom, e.left).text, "\u255a");
+    EXPECT_EQ(term_.CellAt(e.bottom, e.right).text, "\u255d");
+    EXPECT_NE(term_.RowText(e.top).find("\u2561 Test Dirpick \u255e"), std::string::npos);
+    const pty_vterm::Cell frame = term_.CellAt(e.top, e.left);
+    const pty_vterm::Cell bar = term_.CellAt(e.top + 1, e.left + 3);
+    if (pass < 4) {
+      EXPECT_EQ(frame.bg, pty_vterm::Color::Indexed(4));
+      EXPECT_EQ(bar.bg, pty_vterm::Color::Indexed(7));
+    } else {  // colours swapped
+      EXPECT_EQ(frame.bg, pty_vterm::Color::Indexed(7));
+      EXPECT_EQ(bar.bg, pty_vterm::Color::Indexed(4));
+    }
+    ASSERT_TRUE(term_.Send(kEsc));
+    WaitForPrompt();
+    ASSERT_TRUE(term_.Send("x"));
+  }
+  ExpectExit(0);
+}
+
+TEST_F(DriverTest, EmptyDirectoryReportsMinusOneFiveTimesWithoutWindow) {
+  FixtureDir dir({});
+  StartDriver(dir.Path());
+  for (int pass = 0; pass < 5; ++pass) {
+    WaitForPrompt();
+    EXPECT_EQ(term_.RowText(0), "IRetVal = -1");
+    EXPECT_EQ(term_.RowText(1), "filname =");
+    EXPECT_EQ(term_.Output().find("\u2554"), std::string::npos) << "a window was drawn";
+    ASSERT_TRUE(term_.Send("x"));
+    if (pass < 4) {
+      // The next report replaces this one: wait until the prompt disappears and comes back.
+      term_.Settle(30ms, 500ms);
+    }
+  }
+  ExpectExit(0);
+}
+
+TEST_F(DriverTest, BreakDuringPickLeavesWindowAndExits255) {
+  FixtureDir dir(kNames);
+  StartDriver(dir.Path());
+  WaitForPicker();
+  ASSERT_TRUE(term_.Send(kCtrlC));
+  ExpectExit(255);
+  EXPECT_NE(term_.ScreenText().find("^C"), std::string::npos) << term_.ScreenText();
+  // The picker window stays in view.
+  EXPECT_EQ(term_.CellAt(0, 0).text, "\u2554");
+}
+
+TEST_F(DriverTest, BreakAtPromptExits255) {
+  FixtureDir dir(kNames);
+  StartDriver(dir.Path());
+  PickAndExpect(kEsc, "0", "");
+  ASSERT_TRUE(term_.Send(kCtrlC));
+  ExpectExit(255);
+  EXPECT_NE(term_.RowText(2).find("Hit a key to continue...^C"), std::string::npos)
+      << term_.ScreenText();
+}
+
+TEST_F(DriverTest, ArrowAtPromptStartsNextPickWithItsScanCodeAsSearchText) {
+  // Left's scan code 4Bh arrives in the next pick as the letter K.
+  FixtureDir dir({"alpha.txt", "kilo.txt", "zulu.txt"});
+  StartDriver(dir.Path());
+  PickAndExpect(kEsc, "0", "");
+  ASSERT_TRUE(term_.Send(kLeft));
+  WaitForPicker();
+  // The echo of "K" on the bottom border of pass 2's window (row 10, from column 3).
+  ASSERT_TRUE(term_.WaitForText("\u2561 K \u255e", kLimit)) << term_.ScreenText();
+  PickAndExpect(kEnter, "1", "KILO.TXT");
+  term_.Kill();
+}
+
+}  // namespace
