@@ -29,6 +29,7 @@ void Record(DeviceEvent::Kind kind, int value = 0) {
   scripted.record.push_back({kind, value});
 }
 
+// Records the update; reports a failed output while a test asks for one.
 bool ScriptedPresent() {
   Record(DeviceEvent::Kind::kPresent);
   return !scripted.present_fails;
@@ -49,11 +50,13 @@ KeyEvent ScriptedWaitKey() {
   return event;
 }
 
+// Drops the rest of the script, as the break key drops typed-ahead keys.
 void ScriptedDiscardTypeahead() {
   scripted.script.clear();
   Record(DeviceEvent::Kind::kDiscardTypeahead);
 }
 
+// Records a tone, a wait and the speaker going off; nothing rings and nothing waits.
 void ScriptedBell(int hz) {
   Record(DeviceEvent::Kind::kTone, hz);
 }
