@@ -117,10 +117,11 @@ void DrawFrame(const dos::ShortString<255>& Title) {
 }
 
 // Window corners go to the console at their full value. A window reaching past column 80 (the
-// options allow Col + Columns * 15 + 4 > 80) is refused there: the caller's window stays
-// active, so it is cleared in NormalAttr and framed from its own top-left cell at the picker's
-// size, and the list area is the inner request when that one fits, the caller's window
-// otherwise. Everything stays inside the screen and RestoreScreen puts it all back.
+// options allow Col + Columns * 15 + 4 > 80) is refused there and the caller's window stays
+// active: it is cleared in NormalAttr and framed from its own top-left cell at the picker's
+// size; the inner request, when it fits, becomes the list area and its clear blanks the part of
+// that frame it covers, otherwise the list area is the caller's window. Nothing is written off
+// the screen, and RestoreScreen puts every cell back.
 void OpenPickerWindow(const dos::ShortString<255>& Title) {
   const dos::ShortString<255> title = Title;
   SaveScreen();
