@@ -8,7 +8,7 @@ endif
 # The directory the picker lists under `make run` (the one make was started in by default).
 DIR ?= $(CURDIR)
 
-.PHONY: all build test run bench deps-run deps-test deps-bench configure clean format
+.PHONY: all build test run bench pictures deps-run deps-test deps-bench configure clean format
 
 all: build
 
@@ -37,6 +37,11 @@ run: deps-run
 bench: deps-bench configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@bench/run.sh $(BUILD_DIR)
+
+# Redraws the README's pictures with the program itself.
+pictures: deps-test configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target dirpick-screens
+	@$(BUILD_DIR)/tools/dirpick-screens docs/pictures
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,0 +1,178 @@
+// Renders the driver's five passes, as the program itself draws them, into SVG pictures for the
+// README. The real driver runs on a scripted console in a sample directory; at chosen key waits
+// the emulated screen is written out cell by cell.
+//
+// Usage: dirpick-screens OUTPUT_DIR
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/scripted.h"
+#include "dirpick/dirpick.h"
+#include "driver/driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Host names of the sample directory: short DOS names, a few long names that get aliases.
+const char* const kSampleNames[] = {
+    "autoexec.bat", "command.com",  "config.sys",   "readme.txt",   "install.exe",
+    "setup.ini",    "games.bat",    "letter.doc",   "budget.xls",   "notes.txt",
+    "report.doc",   "invoice.txt",  "paint.exe",    "music.mid",    "photo.bmp",
+    "chart.wk1",    "backup.zip",   "drivers.txt",  "mouse.com",    "keyb.com",
+    "edit.com",     "help.txt",     "memo.txt",     "todo.txt",     "zebra.dat",
+    "Quarterly report 2026.txt",    "meeting-notes.txt",            "archive.tar.gz",
+};
+
+// The sixteen colours of the PC's text modes.
+constexpr const char* kPalette[16] = {
+    "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
+    "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF",
+};
+
+constexpr int kCellWidth = 9;
+constexpr int kCellHeight = 18;
+
+// Appends the glyph of byte b, escaped for XML.
+void AppendXmlGlyph(std::uint8_t b, std::string& out) {
+  const char32_t cp = console::kCp437ToUnicode[b];
+  if (cp == U'&') out += "&amp;";
+  else if (cp == U'<') out += "&lt;";
+  else if (cp == U'>') out += "&gt;";
+  else console::AppendGlyphUtf8(b, out);
+}
+
+// The whole 80x25 screen as an SVG picture: a rectangle per run of one background colour, a
+// text element per run of one foreground colour with every glyph at its own cell position.
+std::string ScreenToSvg(const std::uint8_t* cells) {
+  const int width = console::kScreenColumns * kCellWidth;
+  const int height = console::kScreenRows * kCellHeight;
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
+                    "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
+                    std::to_string(width) + " " + std::to_string(height) +
+                    "\" font-family=\"DejaVu Sans Mono, Consolas, monospace\" font-size=\"15\">\n";
+  for (int y = 0; y < console::kScreenRows; ++y) {
+    const std::uint8_t* row = cells + y * console::kScreenColumns * 2;
+    for (int x = 0; x < console::kScreenColumns;) {
+      const int bg = (row[x * 2 + 1] >> 4) & 0x07;
+      int end = x;
+      while (end < console::kScreenColumns && ((row[end * 2 + 1] >> 4) & 0x07) == bg) ++end;
+      svg += "<rect x=\"" + std::to_string(x * kCellWidth) + "\" y=\"" +
+             std::to_string(y * kCellHeight) + "\" width=\"" +
+             std::to_string((end - x) * kCellWidth) + "\" height=\"" +
+             std::to_string(kCellHeight) + "\" fill=\"" + kPalette[bg] + "\"/>\n";
+      x = end;
+    }
+    for (int x = 0; x < console::kScreenColumns;) {
+      const int fg = row[x * 2 + 1] & 0x0F;
+      int end = x;
+      while (end < console::kScreenColumns && (row[end * 2 + 1] & 0x0F) == fg) ++end;
+      std::string xs, text;
+      for (int i = x; i < end; ++i) {
+        const std::uint8_t ch = row[i * 2];
+        if (ch == ' ' || ch == 0 || ch == 0xFF) continue;
+        if (!xs.empty()) xs += ' ';
+        xs += std::to_string(i * kCellWidth);
+        AppendXmlGlyph(ch, text);
+      }
+      if (!text.empty()) {
+        svg += "<text x=\"" + xs + "\" y=\"" + std::to_string(y * kCellHeight + 14) +
+               "\" fill=\"" + kPalette[fg] + "\" xml:space=\"preserve\">" + text + "</text>\n";
+      }
+      x = end;
+    }
+  }
+  svg += "</svg>\n";
+  return svg;
+}
+
+// Makes the sample directory and enters it.
+void EnterSampleDirectory() {
+  std::string templ = (fs::temp_directory_path() / "dirpick-screens-XXXXXX").string();
+  if (mkdtemp(templ.data()) == nullptr) {
+    std::perror("mkdtemp");
+    std::exit(1);
+  }
+  for (const char* name : kSampleNames) {
+    const int fd = open((fs::path(templ) / name).c_str(), O_CREAT | O_WRONLY, 0644);
+    if (fd >= 0) close(fd);
+  }
+  if (chdir(templ.c_str()) != 0) std::exit(1);
+  // The directory goes when the program ends; the driver ends it with exit().
+  static const std::string to_remove = templ;
+  std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(to_remove, ec);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
+    return 2;
+  }
+  static const fs::path out_dir = fs::absolute(argv[1]);
+  fs::create_directories(out_dir);
+  EnterSampleDirectory();
+
+  console::StartScripted();
+  dirpick::InitDirpick();
+
+  // The key script of the five passes; a picture is taken when the key count read so far
+  // reaches one of the marks.
+  static std::map<std::size_t, std::string> pictures;
+  // While the script is being built, KeysLeft() is the number of keys pushed so far.
+  auto mark = [](const char* name) { pictures[console::KeysLeft()] = name; };
+  // Pass 1: two steps right and one row down, then Enter.
+  console::PushExtendedKey(console::kScanRight);
+  console::PushExtendedKey(console::kScanRight);
+  console::PushExtendedKey(console::kScanDown);
+  mark("pass1.svg");
+  console::PushKeys("\r");
+  mark("report.svg");
+  console::PushKeys("x");
+  // Pass 2: type-ahead "RE".
+  console::PushKeys("re");
+  mark("pass2.svg");
+  console::PushKeys("\x1b");
+  console::PushKeys("x");
+  // Pass 3: down two rows and one step right.
+  console::PushExtendedKey(console::kScanDown);
+  console::PushExtendedKey(console::kScanDown);
+  console::PushExtendedKey(console::kScanRight);
+  mark("pass3.svg");
+  console::PushKeys("\x1b");
+  console::PushKeys("x");
+  // Pass 4: one page down.
+  console::PushExtendedKey(console::kScanPgDn);
+  mark("pass4.svg");
+  console::PushKeys("\x1b");
+  console::PushKeys("x");
+  // Pass 5: type-ahead "M".
+  console::PushKeys("m");
+  mark("pass5.svg");
+  console::PushKeys("\r");
+  console::PushKeys("x");
+
+  console::SetKeyWaitHook([] {
+    const auto it = pictures.find(console::KeysRead());
+    if (it == pictures.end()) return;
+    std::ofstream(out_dir / it->second)
+        << ScreenToSvg(console::ScreenCells(console::kColorSegment));
+    std::printf("wrote %s\n", (out_dir / it->second).c_str());
+  });
+  driver::RunDriver();
+}
