@@ -1,14 +1,17 @@
 // The entry list of one pick: every matching directory entry in a node of the entry arena,
 // linked both ways in name order.
 //
-// The nodes are first chained in the order the directory search reports them, then that chain
-// is merge sorted and the back links set in one pass. That gives the same list an insertion
-// sort would (equal names in report order, ascending byte order, shorter name first on a
-// common prefix) at n log n cost, which matters because the host's directories are not limited
-// by a 640 KB heap.
+// The nodes are allocated in the order the directory search reports the names and sorted once
+// at the end, which gives the same list an insertion sort would (ascending unsigned byte
+// order, the shorter name first on a common prefix, equal names in report order) at n log n
+// cost; the host's directories are not limited by a 640 KB heap. When the arena has handed out
+// the nodes back to back, as it does, they are sorted in place as an array, which keeps the
+// memory accesses sequential; otherwise the report-order chain is merge sorted.
 #include "dirpick/entry_list.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -20,12 +23,40 @@
 namespace dirpick {
 namespace {
 
-// True when name a sorts before name b: unsigned bytes over the shorter length, then the
-// shorter name first.
-inline bool NameLess(const dos::ShortString<12>& a, const dos::ShortString<12>& b) {
-  const std::size_t common = a.length < b.length ? a.length : b.length;
-  const int order = std::memcmp(a.bytes.data(), b.bytes.data(), common);
-  return order < 0 || (order == 0 && a.length < b.length);
+// The sort key of a name: its first 8 bytes as one big-endian number, then its last 4 bytes
+// and its length as another, bytes past the length zero. Comparing keys gives the names' order,
+// since a zero pad byte never exceeds the byte it stands against and the length breaks the
+// remaining ties.
+struct NameKey {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+NameKey KeyOf(const dos::ShortString<12>& name) {
+  std::uint64_t high;
+  std::uint32_t low;
+  std::memcpy(&high, name.bytes.data(), sizeof high);
+  std::memcpy(&low, name.bytes.data() + sizeof high, sizeof low);
+  if constexpr (std::endian::native == std::endian::little) {
+    high = __builtin_bswap64(high);
+    low = __builtin_bswap32(low);
+  }
+  return {high, (std::uint64_t{low} << 8) | name.length};
+}
+
+// True when key a sorts before key b.
+bool KeyLess(const NameKey& a, const NameKey& b) {
+  return a.high < b.high || (a.high == b.high && a.low < b.low);
+}
+
+// True when the name of node a sorts before that of node b.
+bool NodeLess(const EntryNode& a, const EntryNode& b) {
+  return KeyLess(KeyOf(a.Name), KeyOf(b.Name));
+}
+
+// Clears the bytes past the length of a name so that its key depends on the name alone.
+void ClearPadding(dos::ShortString<12>& name) {
+  std::fill(name.bytes.begin() + name.length, name.bytes.end(), '\0');
 }
 
 // Merges two sorted Next chains into one; on equal names the node of the earlier chain comes
@@ -34,7 +65,7 @@ EntryNode* MergeChains(EntryNode* earlier, EntryNode* later) {
   EntryNode* head = nullptr;
   EntryNode** tail = &head;
   while (earlier != nullptr && later != nullptr) {
-    if (NameLess(later->Name, earlier->Name)) {
+    if (NodeLess(*later, *earlier)) {
       *tail = later;
       tail = &later->Next;
       later = later->Next;
@@ -84,8 +115,11 @@ EntryNode* NewNode(const dos::SearchRec& rec) {
 
 }  // namespace
 
-// Sorts the report-order chain, then sets every Prev link in one walk.
+// Clears the names' padding, sorts the report-order chain, then sets every Prev link in one
+// walk.
 EntryNode* LinkInSortOrder(EntryNode* first) {
+  for (EntryNode* node = first; node != nullptr; node = node->Next)
+    ClearPadding(node->Name);
   EntryNode* head = SortChain(first);
   EntryNode* prev = nullptr;
   for (EntryNode* node = head; node != nullptr; node = node->Next) {
@@ -95,8 +129,22 @@ EntryNode* LinkInSortOrder(EntryNode* first) {
   return head;
 }
 
-// Runs the directory search once over the whole mask, chaining a node per entry in report
-// order, and sorts the chain at the end; with no match nothing is allocated and Head is kept.
+// Sorts the names of the array in place and links the array in order. Nodes with equal names
+// are indistinguishable once linked, so the sort need not be stable to give the same list.
+EntryNode* SortNodeArray(EntryNode* nodes, std::size_t count) {
+  if (count == 0) return nullptr;
+  for (std::size_t i = 0; i < count; ++i)
+    ClearPadding(nodes[i].Name);
+  std::sort(nodes, nodes + count, NodeLess);
+  for (std::size_t i = 0; i < count; ++i) {
+    nodes[i].Prev = i > 0 ? &nodes[i - 1] : nullptr;
+    nodes[i].Next = i + 1 < count ? &nodes[i + 1] : nullptr;
+  }
+  return nodes;
+}
+
+// Runs the directory search once over the whole mask, allocating a node per entry in report
+// order, and sorts them at the end; with no match nothing is allocated and Head is kept.
 EntryCount ReadEntries(const dos::ShortString<255>& Mask, std::uint8_t Attr, EntryNode*& Head) {
   char mask[256];
   std::memcpy(mask, Mask.bytes.data(), Mask.length);
@@ -108,16 +156,19 @@ EntryCount ReadEntries(const dos::ShortString<255>& Mask, std::uint8_t Attr, Ent
     return 0;
   }
   EntryNode* first = NewNode(rec);
-  EntryNode** tail = &first->Next;
+  EntryNode* last = first;
   EntryCount count = 1;
+  bool back_to_back = true;
   while (dos::FindNext(rec) == dos::kDosOk) {
     EntryNode* node = NewNode(rec);
-    *tail = node;
-    tail = &node->Next;
+    back_to_back = back_to_back && node == last + 1;
+    last->Next = node;
+    last = node;
     ++count;
   }
   dos::FindClose(rec);
-  Head = LinkInSortOrder(first);
+  Head =
+      back_to_back ? SortNodeArray(first, static_cast<std::size_t>(count)) : LinkInSortOrder(first);
   return count;
 }
 
