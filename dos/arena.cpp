@@ -1,0 +1,112 @@
+// The entry arena: one address range reserved up front but backed by memory only as it is
+// used, handed out by bumping a top offset and given back by moving the top down to a mark.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+
+#include "dos/dos.h"
+
+namespace dos {
+namespace {
+
+constexpr std::size_t kDefaultCapacity = std::size_t{1} << 30;  // 1 GiB
+constexpr std::size_t kAlignment = 16;
+// Freed pages beyond this many bytes go back to the system at a release; fewer stay mapped
+// so that a pick after a pick does not fault the same pages in again.
+constexpr std::size_t kGiveBackThreshold = std::size_t{256} << 10;
+
+// The arena's address range and its use.
+struct ArenaState {
+  char* base = nullptr;                     // start of the reserved range, or none yet
+  std::size_t reserved = 0;                 // bytes of address space reserved at base
+  std::size_t top = 0;                      // bytes handed out, a multiple of kAlignment
+  std::size_t touched = 0;                  // highest top since memory was last given back
+  std::size_t capacity = kDefaultCapacity;  // limit on top; more is run-time error 203
+};
+
+ArenaState arena;
+
+// Rounds a byte count up to whole pages.
+std::size_t PageRoundUp(std::size_t bytes) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) / page * page;
+}
+
+// Makes sure at least `needed` bytes are reserved at base; false when the system refuses.
+bool EnsureReserved(std::size_t needed) {
+  if (needed <= arena.reserved) return true;
+  const std::size_t wanted = PageRoundUp(std::max(needed, arena.capacity));
+  if (arena.base != nullptr) {
+    // Grow in place: handed-out blocks must not move.
+    void* grown = mremap(arena.base, arena.reserved, wanted, 0);
+    if (grown != MAP_FAILED) {
+      arena.reserved = wanted;
+      return true;
+    }
+    if (arena.top != 0) return false;
+    munmap(arena.base, arena.reserved);
+    arena.base = nullptr;
+    arena.reserved = 0;
+  }
+  // A system that will not reserve the whole capacity may still give the part that is needed.
+  const std::size_t least = PageRoundUp(needed);
+  for (std::size_t size = wanted;; size = std::max(size / 2, least)) {
+    void* range = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (range != MAP_FAILED) {
+      arena.base = static_cast<char*>(range);
+      arena.reserved = size;
+      return true;
+    }
+    if (size == least) break;
+  }
+  return false;
+}
+
+// Allocates for the caller at return_address, or reports run-time error 203 against it.
+void* AllocateFor(std::size_t bytes, const void* return_address) {
+  const std::size_t room = arena.top < arena.capacity ? arena.capacity - arena.top : 0;
+  const std::size_t wanted = std::max<std::size_t>(bytes, 1);
+  if (wanted > room) RunErrorAt(kErrorHeapOverflow, return_address);
+  const std::size_t rounded = (wanted + kAlignment - 1) / kAlignment * kAlignment;
+  if (rounded > room || !EnsureReserved(arena.top + rounded)) {
+    RunErrorAt(kErrorHeapOverflow, return_address);
+  }
+  void* block = arena.base + arena.top;
+  arena.top += rounded;
+  arena.touched = std::max(arena.touched, arena.top);
+  return block;
+}
+
+}  // namespace
+
+ArenaMark MarkEntryArena() {
+  return arena.top;
+}
+
+__attribute__((noinline)) void* AllocateFromEntryArena(std::size_t bytes) {
+  return AllocateFor(bytes, static_cast<const char*>(__builtin_return_address(0)) - 1);
+}
+
+void ReleaseEntryArena(ArenaMark mark) {
+  if (mark > arena.top) return;  // a mark from before an earlier release: nothing to free
+  arena.top = mark;
+  const std::size_t keep = PageRoundUp(mark);
+  const std::size_t used = PageRoundUp(arena.touched);
+  if (used > keep && used - keep >= kGiveBackThreshold) {
+    madvise(arena.base + keep, used - keep, MADV_DONTNEED);
+    arena.touched = mark;
+  }
+}
+
+void SetEntryArenaCapacity(std::size_t bytes) {
+  arena.capacity = bytes;
+}
+
+std::size_t EntryArenaInUse() {
+  return arena.top;
+}
+
+}  // namespace dos

@@ -1,0 +1,374 @@
+// Find first / find next over the host file system. A mask is a DOS path: its directory parts
+// are looked up by their DOS names from the process's current directory (or from the root,
+// C:\ being host "/"), and its last part becomes the 11-byte template that every entry's
+// 8.3 name is matched against. Each search holds the name table of its directory until it
+// ends, so the record only carries the search's number and its position.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/dos_internal.h"
+
+namespace dos {
+namespace {
+
+using internal::EntryKind;
+using internal::Name11;
+using internal::NameTable;
+
+// Attribute bits an entry is refused for when the request lacks them.
+constexpr std::uint8_t kFilteredBits =
+    kAttrHidden | kAttrSystem | kAttrVolumeLabel | kAttrDirectory;
+// Attribute bits of the request that change nothing.
+constexpr std::uint8_t kIgnoredRequestBits = kAttrReadOnly | kAttrArchive | 0x40;
+
+// Positions 0 and 1 of a search are the "." and ".." entries; the table's entries follow.
+constexpr std::uint32_t kFirstTablePosition = 2;
+
+// One search in progress.
+struct OpenSearch {
+  std::uint32_t id = 0;      // the number in the search records of this search
+  std::string directory;     // host path of the directory searched, "/" for the root
+  NameTable table;           // every entry of the directory with its DOS name
+  Name11 search_template{};  // the last part of the mask in fixed form
+  std::uint8_t request = 0;  // the search attribute without its ignored bits
+  bool dot_entries = false;  // "." and ".." may be listed (not in the root)
+};
+
+// The directory search's state: the searches open now and the last status.
+struct SearchState {
+  std::vector<std::unique_ptr<OpenSearch>> open;  // searches not yet ended or closed
+  std::uint32_t next_id = 1;                      // number of the next search, never 0
+  std::uint8_t last_status = kDosOk;              // what DosError reports
+};
+
+SearchState searches;
+
+// The open search a record belongs to, or none.
+OpenSearch* SearchOf(const SearchRec& rec) {
+  if (rec.search_id == 0) return nullptr;
+  for (const auto& search : searches.open) {
+    if (search->id == rec.search_id) return search.get();
+  }
+  return nullptr;
+}
+
+// Ends the search with the given number and frees its table.
+void CloseSearch(std::uint32_t id) {
+  auto& open = searches.open;
+  const auto found =
+      std::find_if(open.begin(), open.end(), [id](const auto& search) { return search->id == id; });
+  if (found == open.end()) return;
+  internal::FreeNameTable((*found)->table);
+  open.erase(found);
+}
+
+// Splits a host path into its components.
+std::vector<std::string> HostComponents(std::string_view path) {
+  std::vector<std::string> parts;
+  while (!path.empty()) {
+    const std::size_t slash = std::min(path.find('/'), path.size());
+    if (slash > 0) parts.emplace_back(path.substr(0, slash));
+    path.remove_prefix(std::min(slash + 1, path.size()));
+  }
+  return parts;
+}
+
+// Joins components into an absolute host path.
+std::string HostPathOfComponents(const std::vector<std::string>& parts) {
+  if (parts.empty()) return "/";
+  std::string path;
+  for (const std::string& part : parts)
+    path += "/" + part;
+  return path;
+}
+
+// Joins a directory and a name.
+std::string JoinHostPath(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path.back() != '/') path.push_back('/');
+  path.append(name);
+  return path;
+}
+
+// The host name of the subdirectory whose DOS name is the given directory part; kDosOk, or
+// kDosPathNotFound when the part is malformed, has a wildcard or names no directory.
+std::uint8_t LookUpDirectory(const std::string& directory, std::string_view part,
+                             std::string& host_name) {
+  Name11 wanted;
+  if (internal::HasWildcard(part) || internal::BuildSearchTemplate(part, wanted) != kDosOk) {
+    return kDosPathNotFound;
+  }
+  NameTable table;
+  if (!internal::ReadNameTable(directory, table)) return kDosPathNotFound;
+  std::uint8_t status = kDosPathNotFound;
+  for (std::uint32_t i = 0; i < table.count; ++i) {
+    Name11 name;
+    if (internal::DosNameAt(table, i, name) && name == wanted) {
+      if (internal::KindAt(table, i) == EntryKind::kDirectory) {
+        host_name = internal::HostNameAt(table, i);
+        status = kDosOk;
+      }
+      break;  // DOS names are unique: a file of that name is a file used as a directory
+    }
+  }
+  internal::FreeNameTable(table);
+  return status;
+}
+
+// Resolves the directory parts of a DOS path to a host directory and hands back its last
+// part; kDosOk, kDosPathNotFound (bad drive, missing directory, ".." above the root) or
+// kDosFileNotFound (an empty path).
+std::uint8_t ResolveDosPath(const char* dos_path, std::string& directory, std::string& last) {
+  if (dos_path == nullptr) return kDosFileNotFound;
+  // A path is a short string of the run time: longer ones are cut to 255 bytes.
+  std::string_view path(dos_path, strnlen(dos_path, 255));
+  if (path.size() >= 2 && path[1] == ':') {
+    if (internal::DosUpper(static_cast<std::uint8_t>(path[0])) != 'C') return kDosPathNotFound;
+    path.remove_prefix(2);
+  }
+  if (path.empty()) return kDosFileNotFound;
+  std::vector<std::string> parts;
+  if (path.front() != '\\' && path.front() != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return kDosPathNotFound;
+    parts = HostComponents(cwd);
+  }
+  for (;;) {
+    const std::size_t separator = std::min(path.find_first_of("\\/"), path.size());
+    const std::string_view part = path.substr(0, separator);
+    if (separator == path.size()) {
+      last.assign(part);
+      break;
+    }
+    path.remove_prefix(separator + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (parts.empty()) return kDosPathNotFound;
+      parts.pop_back();
+      continue;
+    }
+    std::string host_name;
+    const std::uint8_t status = LookUpDirectory(HostPathOfComponents(parts), part, host_name);
+    if (status != kDosOk) return status;
+    parts.push_back(std::move(host_name));
+  }
+  directory = HostPathOfComponents(parts);
+  return kDosOk;
+}
+
+// The DOS attributes of a table entry as the listing knows them (no stat: no read-only bit).
+std::uint8_t ListingAttrOf(const NameTable& table, std::uint32_t i) {
+  std::uint8_t attr = 0;
+  const EntryKind kind = internal::KindAt(table, i);
+  if (kind == EntryKind::kDirectory) attr |= kAttrDirectory;
+  if (kind == EntryKind::kSpecial) attr |= kAttrSystem;
+  if (internal::HostNameAt(table, i).front() == '.') attr |= kAttrHidden;
+  return attr;
+}
+
+// True when the request admits an entry with these attributes.
+bool Admits(std::uint8_t request, std::uint8_t attr) {
+  return (attr & kFilteredBits & ~request) == 0;
+}
+
+// Puts a found entry into the record; the details wait for FillEntryDetails.
+void FillRecord(SearchRec& rec, const Name11& name, std::uint8_t attr, std::uint32_t position) {
+  const std::string text = internal::DisplayFormOf(name);
+  std::memset(rec.Name, 0, sizeof rec.Name);
+  std::memcpy(rec.Name, text.data(), std::min(text.size(), sizeof rec.Name - 1));
+  rec.Attr = attr;
+  rec.Time = 0;
+  rec.Date = 0;
+  rec.Size = 0;
+  rec.next_index = position + 1;
+}
+
+// Finds the next match of a search from the record's position; kDosOk or kDosNoMoreFiles.
+std::uint8_t Advance(const OpenSearch& search, SearchRec& rec) {
+  for (std::uint32_t position = rec.next_index; position < kFirstTablePosition; ++position) {
+    const Name11 name = internal::FixedFormOf(position == 0 ? "." : "..");
+    if (search.dot_entries && internal::MatchesTemplate(search.search_template, name)) {
+      FillRecord(rec, name, kAttrDirectory, position);
+      return kDosOk;
+    }
+  }
+  const std::uint32_t start = std::max(rec.next_index, kFirstTablePosition) - kFirstTablePosition;
+  for (std::uint32_t i = start; i < search.table.count; ++i) {
+    const std::uint8_t attr = ListingAttrOf(search.table, i);
+    if (!Admits(search.request, attr)) continue;
+    Name11 name;
+    if (!internal::DosNameAt(search.table, i, name)) continue;
+    if (!internal::MatchesTemplate(search.search_template, name)) continue;
+    FillRecord(rec, name, attr, i + kFirstTablePosition);
+    return kDosOk;
+  }
+  return kDosNoMoreFiles;
+}
+
+// Starts a search; the status of FindFirst.
+std::uint8_t StartSearch(const char* mask, std::uint8_t attr, SearchRec& rec) {
+  auto search = std::make_unique<OpenSearch>();
+  std::string last;
+  std::uint8_t status = ResolveDosPath(mask, search->directory, last);
+  if (status != kDosOk) return status;
+  status = internal::BuildSearchTemplate(last, search->search_template);
+  if (status != kDosOk) return status;
+  search->request = attr & ~kIgnoredRequestBits;
+  // The host has no volume label, so a search for the label alone finds nothing.
+  if (search->request == kAttrVolumeLabel) return kDosNoMoreFiles;
+  search->dot_entries = search->directory != "/" && (search->request & kAttrDirectory) != 0;
+  if (!internal::ReadNameTable(search->directory, search->table)) return kDosPathNotFound;
+  search->id = searches.next_id++;
+  if (searches.next_id == 0) searches.next_id = 1;
+  rec.search_id = search->id;
+  rec.next_index = 0;
+  status = Advance(*search, rec);
+  if (status != kDosOk) {
+    internal::FreeNameTable(search->table);
+    rec.search_id = 0;
+    return status;
+  }
+  searches.open.push_back(std::move(search));
+  return kDosOk;
+}
+
+// Whether the user cannot write a file with this status, from its mode bits.
+bool UserCannotWrite(const struct stat& status) {
+  const uid_t user = geteuid();
+  if (user == 0) return false;  // the superuser writes whatever the mode bits say
+  if (status.st_uid == user) return (status.st_mode & S_IWUSR) == 0;
+  bool in_group = status.st_gid == getegid();
+  if (!in_group) {
+    gid_t groups[NGROUPS_MAX];
+    const int count = getgroups(NGROUPS_MAX, groups);
+    in_group = count > 0 && std::find(groups, groups + count, status.st_gid) != groups + count;
+  }
+  return (status.st_mode & (in_group ? S_IWGRP : S_IWOTH)) == 0;
+}
+
+// The DOS date and time words of a host time, in local time, held within 1980-2107.
+void DosDateTimeOf(time_t when, std::uint16_t& date, std::uint16_t& time) {
+  std::tm local{};
+  if (localtime_r(&when, &local) == nullptr) local = std::tm{};
+  int year = local.tm_year + 1900;
+  if (year < 1980) {
+    local = std::tm{};
+    local.tm_mday = 1;
+    year = 1980;
+  } else if (year > 2107) {
+    local = std::tm{};
+    local.tm_mon = 11;
+    local.tm_mday = 31;
+    local.tm_hour = 23;
+    local.tm_min = 59;
+    local.tm_sec = 59;
+    year = 2107;
+  }
+  date = static_cast<std::uint16_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+  time = static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 |
+                                    std::min(local.tm_sec, 59) / 2);
+}
+
+}  // namespace
+
+std::uint8_t FindFirst(const char* mask, std::uint8_t attr, SearchRec& rec) {
+  FindClose(rec);
+  rec.Attr = 0;
+  rec.Time = 0;
+  rec.Date = 0;
+  rec.Size = 0;
+  std::memset(rec.Name, 0, sizeof rec.Name);
+  searches.last_status = StartSearch(mask, attr, rec);
+  return searches.last_status;
+}
+
+std::uint8_t FindNext(SearchRec& rec) {
+  const OpenSearch* search = SearchOf(rec);
+  std::uint8_t status = kDosNoMoreFiles;
+  if (search != nullptr) {
+    status = Advance(*search, rec);
+    if (status != kDosOk) FindClose(rec);
+  }
+  searches.last_status = status;
+  return status;
+}
+
+void FindClose(SearchRec& rec) {
+  if (rec.search_id != 0) CloseSearch(rec.search_id);
+  rec.search_id = 0;
+  rec.next_index = 0;
+}
+
+std::uint8_t DosError() {
+  return searches.last_status;
+}
+
+std::string HostPathOf(const SearchRec& rec) {
+  const OpenSearch* search = SearchOf(rec);
+  if (search == nullptr || rec.next_index == 0) return {};
+  const std::uint32_t position = rec.next_index - 1;
+  if (position < kFirstTablePosition) {
+    return JoinHostPath(search->directory, position == 0 ? "." : "..");
+  }
+  const std::uint32_t i = position - kFirstTablePosition;
+  if (i >= search->table.count) return {};
+  return JoinHostPath(search->directory, internal::HostNameAt(search->table, i));
+}
+
+std::uint8_t FillEntryDetails(SearchRec& rec) {
+  const std::string path = HostPathOf(rec);
+  if (path.empty()) return kDosNoMoreFiles;
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return kDosFileNotFound;
+  rec.Size = S_ISREG(status.st_mode)
+                 ? static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                       static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0)), UINT32_MAX))
+                 : 0;
+  DosDateTimeOf(status.st_mtime, rec.Date, rec.Time);
+  if (UserCannotWrite(status)) {
+    rec.Attr |= kAttrReadOnly;
+  } else {
+    rec.Attr &= static_cast<std::uint8_t>(~kAttrReadOnly);
+  }
+  return kDosOk;
+}
+
+std::string HostPathForDosPath(const char* dos_path) {
+  std::string directory;
+  std::string last;
+  if (ResolveDosPath(dos_path, directory, last) != kDosOk) return {};
+  if (last.empty() || last == ".") return directory;
+  if (last == "..") {
+    if (directory == "/") return {};
+    std::vector<std::string> parts = HostComponents(directory);
+    parts.pop_back();
+    return HostPathOfComponents(parts);
+  }
+  Name11 wanted;
+  if (internal::HasWildcard(last) || internal::BuildSearchTemplate(last, wanted) != kDosOk) {
+    return {};
+  }
+  NameTable table;
+  if (!internal::ReadNameTable(directory, table)) return {};
+  std::string path;
+  for (std::uint32_t i = 0; i < table.count; ++i) {
+    Name11 name;
+    if (internal::DosNameAt(table, i, name) && name == wanted) {
+      path = JoinHostPath(directory, internal::HostNameAt(table, i));
+      break;
+    }
+  }
+  internal::FreeNameTable(table);
+  return path;
+}
+
+}  // namespace dos

@@ -1,0 +1,104 @@
+// Private routines of the DOS run time's directory search, shared by its sources and its tests:
+// host-name conversion, 8.3 names and aliases, search templates, and the per-directory name
+// table. Nothing outside dos/ and tests/dos includes this header.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos::internal {
+
+// ---- Names ----------------------------------------------------------------------------------
+
+// An 8.3 name or a search template in its fixed form: 8 name bytes, then 3 extension bytes,
+// both padded with blanks ("README  TXT"); '?' in a template matches any byte.
+using Name11 = std::array<char, 11>;
+
+// A host name turned into DOS bytes: code page 437, upper-cased with the DOS table.
+struct ConvertedName {
+  std::array<std::uint8_t, 255> bytes{};  // the converted bytes, one per host character
+  std::uint8_t length = 0;                // bytes in use
+  bool lossy = false;                     // a host character had no DOS byte and became '_'
+};
+
+// The parts an alias is made from: the primary name and the extension, each upper-case and
+// free of characters that 8.3 names do not allow.
+struct AliasBasis {
+  std::array<char, 8> primary{};  // up to 8 bytes
+  std::uint8_t primary_length = 0;
+  std::array<char, 3> extension{};  // up to 3 bytes
+  std::uint8_t extension_length = 0;
+};
+
+// The DOS upper-case form of a code page 437 byte (a-z and the accented letters).
+std::uint8_t DosUpper(std::uint8_t ch);
+// Converts a host name (UTF-8, possibly invalid) to upper-case code page 437 bytes.
+void ConvertHostName(std::string_view host_name, ConvertedName& out);
+// True when the converted name is a valid 8.3 name as it stands; fills its fixed form.
+bool IsValidShortName(const ConvertedName& name, Name11& form);
+// Works out the basis an alias is made from.
+void MakeAliasBasis(const ConvertedName& name, AliasBasis& basis);
+// The alias "PRIMAR~n.EXT" with the primary cut so that the whole stays within 8 bytes;
+// tail is 1..9999999.
+Name11 MakeAlias(const AliasBasis& basis, std::uint32_t tail);
+// The fixed form of a plain 8.3 text such as "README.TXT", ".", ".." (no checks).
+Name11 FixedFormOf(std::string_view dos_name);
+// The ASCIZ form of a fixed name: "README.TXT", "MAKEFILE", ".", "..".
+std::string DisplayFormOf(const Name11& name);
+
+// Builds the search template of the last part of a mask ("*.TXT" -> "????????TXT"); kDosOk,
+// or kDosFileNotFound for a malformed part (a second dot, a leading dot, a refused byte).
+std::uint8_t BuildSearchTemplate(std::string_view part, Name11& search_template);
+// True when the name's fixed form matches the template byte by byte.
+bool MatchesTemplate(const Name11& search_template, const Name11& name);
+// True when the part holds a DOS wildcard.
+bool HasWildcard(std::string_view part);
+
+// ---- Name table of one host directory --------------------------------------------------------
+
+// What an entry is, as far as the DOS attributes care.
+enum class EntryKind : std::uint8_t { kFile = 0, kDirectory = 1, kSpecial = 2 };
+
+// Every entry of one host directory (except "." and ".."), in the byte order of the host
+// names, with the DOS name each one shows. The storage is one pool of host names in the order
+// read, an index of pool offsets in host byte order, and a 32-bit word per entry holding its
+// alias tail; the DOS names themselves are worked out again from the host names when needed.
+struct NameTable {
+  std::uint8_t* pool = nullptr;    // records: length byte, kind byte, host name bytes
+  std::size_t pool_bytes = 0;      // bytes of the pool mapping
+  std::uint32_t* order = nullptr;  // pool offset of each entry, in host byte order
+  std::uint32_t* tails = nullptr;  // per entry: kClaimsOwnName, an alias tail, or kNoDosName
+  std::size_t index_bytes = 0;     // bytes of the order mapping
+  std::size_t tail_bytes = 0;      // bytes of the tails mapping
+  std::uint32_t count = 0;         // entries
+};
+
+inline constexpr std::uint32_t kNoDosName = 0;               // no alias left: not listed
+inline constexpr std::uint32_t kClaimsOwnName = 0xFFFFFFFF;  // the name shows as it is
+inline constexpr std::uint32_t kLastAliasTail = 9999999;     // "~9999999" fills all 8 bytes
+
+// Reads a host directory into a table; false (with nothing held) when it cannot be read.
+bool ReadNameTable(const std::string& host_directory, NameTable& table);
+// Frees what the table holds; harmless on an empty table.
+void FreeNameTable(NameTable& table);
+// The host name of entry i.
+std::string_view HostNameAt(const NameTable& table, std::uint32_t i);
+// The kind of entry i.
+EntryKind KindAt(const NameTable& table, std::uint32_t i);
+// The DOS name of entry i in fixed form; false when the entry has none.
+bool DosNameAt(const NameTable& table, std::uint32_t i, Name11& name);
+
+// The DOS names a directory holding exactly these host names shows, in host byte order;
+// the same numbering as a real directory, without the file system.
+std::vector<std::string> DosNamesForHostNames(std::vector<std::string> host_names);
+
+// Bytes the name tables hold now and at most since the last reset (for the benchmark).
+std::size_t NameTableBytesInUse();
+std::size_t NameTablePeakBytes();
+void ResetNameTablePeak();
+
+}  // namespace dos::internal

@@ -1,0 +1,308 @@
+// DOS names on the host: host names converted to code page 437 and upper-cased as DOS does,
+// the 8.3 check, alias bases and tails, and the 11-byte search templates of find first.
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "dos/dos.h"
+#include "dos/dos_internal.h"
+
+namespace dos::internal {
+namespace {
+
+// Unicode code points of the code page 437 bytes 80h-FFh.
+constexpr std::array<char32_t, 128> kHighGlyphs = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80h
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88h
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90h
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98h
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0h
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8h
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0h
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8h
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0h
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8h
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0h
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8h
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0h
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8h
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0h
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8h
+};
+
+// The same glyphs as (code point, byte) pairs sorted by code point, for the way back.
+struct GlyphByte {
+  char32_t code_point;
+  std::uint8_t byte;
+};
+constexpr std::array<GlyphByte, 128> MakeGlyphIndex() {
+  std::array<GlyphByte, 128> index{};
+  for (std::size_t i = 0; i < 128; ++i) {
+    index[i] = {kHighGlyphs[i], static_cast<std::uint8_t>(0x80 + i)};
+  }
+  std::sort(index.begin(), index.end(),
+            [](const GlyphByte& a, const GlyphByte& b) { return a.code_point < b.code_point; });
+  return index;
+}
+constexpr std::array<GlyphByte, 128> kGlyphIndex = MakeGlyphIndex();
+
+// DOS upper case of every byte: a-z, and for code page 437 the country table's mapping,
+// which folds most accented small letters to the plain capital.
+constexpr std::array<std::uint8_t, 256> MakeUpperTable() {
+  std::array<std::uint8_t, 256> upper{};
+  for (int i = 0; i < 256; ++i)
+    upper[i] = static_cast<std::uint8_t>(i);
+  for (int c = 'a'; c <= 'z'; ++c)
+    upper[c] = static_cast<std::uint8_t>(c - 'a' + 'A');
+  constexpr std::pair<std::uint8_t, std::uint8_t> kHigh[] = {
+      {0x81, 0x9A}, {0x82, 'E'},  {0x83, 'A'}, {0x84, 0x8E}, {0x85, 'A'},
+      {0x86, 0x8F}, {0x87, 0x80}, {0x88, 'E'}, {0x89, 'E'},  {0x8A, 'E'},
+      {0x8B, 'I'},  {0x8C, 'I'},  {0x8D, 'I'}, {0x91, 0x92}, {0x93, 'O'},
+      {0x94, 0x99}, {0x95, 'O'},  {0x96, 'U'}, {0x97, 'U'},  {0x98, 'Y'},
+      {0xA0, 'A'},  {0xA1, 'I'},  {0xA2, 'O'}, {0xA3, 'U'},  {0xA4, 0xA5},
+  };
+  for (const auto& [small, capital] : kHigh)
+    upper[small] = capital;
+  return upper;
+}
+constexpr std::array<std::uint8_t, 256> kUpper = MakeUpperTable();
+
+// Bytes allowed in an 8.3 name besides A-Z, 0-9 and 80h-FFh.
+constexpr std::string_view kShortNamePunctuation = "!#$%&'()-@^_`{}~";
+
+// Bytes a search mask may not hold (besides those below 20h).
+constexpr std::string_view kRefusedInMask = "\"[]:|<>+=;,";
+
+constexpr std::array<bool, 256> MakeShortNameCharTable() {
+  std::array<bool, 256> ok{};
+  for (int c = 'A'; c <= 'Z'; ++c)
+    ok[c] = true;
+  for (int c = '0'; c <= '9'; ++c)
+    ok[c] = true;
+  for (int c = 0x80; c < 0x100; ++c)
+    ok[c] = true;
+  for (char c : kShortNamePunctuation)
+    ok[static_cast<std::uint8_t>(c)] = true;
+  return ok;
+}
+constexpr std::array<bool, 256> kShortNameChar = MakeShortNameCharTable();
+
+// The code page 437 byte of a non-ASCII code point, or 0 when the code page lacks it.
+std::uint8_t ByteOfCodePoint(char32_t code_point) {
+  const auto* found =
+      std::lower_bound(kGlyphIndex.begin(), kGlyphIndex.end(), code_point,
+                       [](const GlyphByte& entry, char32_t cp) { return entry.code_point < cp; });
+  return found != kGlyphIndex.end() && found->code_point == code_point ? found->byte : 0;
+}
+
+// Decodes one well-formed UTF-8 sequence of two to four bytes at text[0..]; returns its
+// length, or 0 when the bytes there are not one (overlong forms and surrogates included).
+std::size_t DecodeUtf8(const std::uint8_t* text, std::size_t available, char32_t& code_point) {
+  const std::uint8_t lead = text[0];
+  std::size_t length = 0;
+  std::uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code_point = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code_point = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code_point = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (available < length || text[1] < low || text[1] > high) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((text[i] & 0xC0) != 0x80) return 0;
+    code_point = (code_point << 6) | (text[i] & 0x3F);
+  }
+  return length;
+}
+
+// Copies up to max bytes of src into dst, blank-padding the rest of the max.
+void PadInto(char* dst, const char* src, std::size_t length, std::size_t max) {
+  const std::size_t used = std::min(length, max);
+  std::memcpy(dst, src, used);
+  std::memset(dst + used, ' ', max - used);
+}
+
+}  // namespace
+
+std::uint8_t DosUpper(std::uint8_t ch) {
+  return kUpper[ch];
+}
+
+void ConvertHostName(std::string_view host_name, ConvertedName& out) {
+  const auto* text = reinterpret_cast<const std::uint8_t*>(host_name.data());
+  const std::size_t size = host_name.size();
+  std::size_t length = 0;
+  bool lossy = false;
+  for (std::size_t i = 0; i < size && length < out.bytes.size();) {
+    std::uint8_t byte = text[i];
+    if (byte < 0x80) {
+      ++i;
+    } else {
+      char32_t code_point = 0;
+      const std::size_t used = DecodeUtf8(text + i, size - i, code_point);
+      i += used != 0 ? used : 1;  // a stray byte stands for one unknown character
+      byte = used != 0 ? ByteOfCodePoint(code_point) : 0;
+    }
+    // Control bytes and characters the code page lacks have no place in a DOS name.
+    if (byte < 0x20 || byte == 0x7F) {
+      byte = '_';
+      lossy = true;
+    }
+    out.bytes[length++] = kUpper[byte];
+  }
+  out.length = static_cast<std::uint8_t>(length);
+  out.lossy = lossy;
+}
+
+bool IsValidShortName(const ConvertedName& name, Name11& form) {
+  if (name.lossy || name.length == 0 || name.length > 12) return false;
+  const std::uint8_t* bytes = name.bytes.data();
+  std::size_t dot = name.length;
+  for (std::size_t i = 0; i < name.length; ++i) {
+    if (bytes[i] == '.') {
+      if (dot != name.length) return false;  // a second dot
+      dot = i;
+    } else if (!kShortNameChar[bytes[i]]) {
+      return false;
+    }
+  }
+  const std::size_t extension = dot == name.length ? 0 : name.length - dot - 1;
+  if (dot == 0 || dot > 8 || extension > 3) return false;
+  if (dot != name.length && extension == 0) return false;  // a trailing dot
+  const char* chars = reinterpret_cast<const char*>(bytes);
+  PadInto(form.data(), chars, dot, 8);
+  PadInto(form.data() + 8, chars + dot + 1, extension, 3);
+  return true;
+}
+
+void MakeAliasBasis(const ConvertedName& name, AliasBasis& basis) {
+  // Blanks go, so do leading dots; other bytes an 8.3 name cannot hold become '_'.
+  std::array<char, 255> kept{};
+  std::size_t length = 0;
+  std::size_t last_dot = SIZE_MAX;
+  for (std::size_t i = 0; i < name.length; ++i) {
+    const std::uint8_t byte = name.bytes[i];
+    if (byte == ' ') continue;
+    if (byte == '.') {
+      if (length == 0) continue;
+      last_dot = length;
+    }
+    kept[length++] = byte == '.' || kShortNameChar[byte] ? static_cast<char>(byte) : '_';
+  }
+  basis = AliasBasis{};
+  const std::size_t primary_end = last_dot == SIZE_MAX ? length : last_dot;
+  // Dots inside the primary part are dropped; the extension follows the last dot.
+  for (std::size_t i = 0; i < primary_end && basis.primary_length < 8; ++i) {
+    if (kept[i] != '.') basis.primary[basis.primary_length++] = kept[i];
+  }
+  for (std::size_t i = primary_end + 1; i < length && basis.extension_length < 3; ++i) {
+    basis.extension[basis.extension_length++] = kept[i];
+  }
+  if (basis.primary_length == 0) basis.primary[basis.primary_length++] = '_';
+}
+
+Name11 MakeAlias(const AliasBasis& basis, std::uint32_t tail) {
+  char digits[12];
+  std::size_t digit_count = 0;
+  do {
+    digits[digit_count++] = static_cast<char>('0' + tail % 10);
+    tail /= 10;
+  } while (tail != 0);
+  const std::size_t tail_length = digit_count + 1;  // '~' and the digits
+  const std::size_t keep =
+      std::min<std::size_t>(basis.primary_length, 8 - std::min<std::size_t>(tail_length, 8));
+  Name11 alias;
+  alias.fill(' ');
+  std::memcpy(alias.data(), basis.primary.data(), keep);
+  std::size_t at = keep;
+  alias[at++] = '~';
+  while (digit_count > 0 && at < 8)
+    alias[at++] = digits[--digit_count];
+  std::memcpy(alias.data() + 8, basis.extension.data(), basis.extension_length);
+  return alias;
+}
+
+Name11 FixedFormOf(std::string_view dos_name) {
+  Name11 form;
+  if (dos_name == "." || dos_name == "..") {
+    PadInto(form.data(), dos_name.data(), dos_name.size(), 11);
+    return form;
+  }
+  const std::size_t dot = std::min(dos_name.find('.'), dos_name.size());
+  PadInto(form.data(), dos_name.data(), dot, 8);
+  const std::string_view extension = dot < dos_name.size() ? dos_name.substr(dot + 1) : "";
+  PadInto(form.data() + 8, extension.data(), extension.size(), 3);
+  return form;
+}
+
+std::string DisplayFormOf(const Name11& name) {
+  std::size_t name_end = 8;
+  while (name_end > 0 && name[name_end - 1] == ' ')
+    --name_end;
+  std::size_t extension_end = 11;
+  while (extension_end > 8 && name[extension_end - 1] == ' ')
+    --extension_end;
+  std::string text(name.data(), name_end);
+  if (extension_end > 8) {
+    text.push_back('.');
+    text.append(name.data() + 8, extension_end - 8);
+  }
+  return text;
+}
+
+bool HasWildcard(std::string_view part) {
+  return part.find_first_of("*?") != part.npos;
+}
+
+std::uint8_t BuildSearchTemplate(std::string_view part, Name11& search_template) {
+  search_template.fill(' ');
+  // "." and ".." name the directory entries of the same names, byte for byte.
+  if (part == "." || part == "..") {
+    std::memcpy(search_template.data(), part.data(), part.size());
+    return kDosOk;
+  }
+  if (!part.empty() && part.front() == '.') return kDosFileNotFound;
+  if (!part.empty() && part.back() == '.') part.remove_suffix(1);  // "*." is "*"
+  std::size_t at = 0;                                              // next byte of the template
+  std::size_t limit = 8;                                           // end of the part being filled
+  bool filled = false;  // a '*' has filled the rest of this part
+  for (const char c : part) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x20 || kRefusedInMask.find(c) != kRefusedInMask.npos) return kDosFileNotFound;
+    if (c == '.') {
+      if (limit == 11) return kDosFileNotFound;  // a second dot
+      at = 8;
+      limit = 11;
+      filled = false;
+      continue;
+    }
+    if (filled || at >= limit) continue;  // text after '*', or past 8 or 3 bytes, is ignored
+    if (c == '*') {
+      while (at < limit)
+        search_template[at++] = '?';
+      filled = true;
+      continue;
+    }
+    search_template[at++] = static_cast<char>(kUpper[byte]);
+  }
+  return kDosOk;
+}
+
+bool MatchesTemplate(const Name11& search_template, const Name11& name) {
+  for (std::size_t i = 0; i < 11; ++i) {
+    if (search_template[i] != '?' && search_template[i] != name[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace dos::internal
