@@ -1,1 +1,272 @@
-// Placeholder until this part of the terminal backend lands.
+// The key parser: ordinary keys, UTF-8 characters, and escape sequences in their common CSI
+// and SS3 forms or as the terminal's own description gives them.
+#include "console/key_parser.h"
+
+#include "console/cp437.h"
+
+namespace console {
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+
+// A key event for an ordinary character.
+KeyEvent CharKey(std::uint8_t code) {
+  return {KeyEvent::Kind::kChar, code};
+}
+// A key event for an extended key.
+KeyEvent ExtendedKey(std::uint8_t scan) {
+  return {KeyEvent::Kind::kExtended, scan};
+}
+
+// Scan codes of the keys sent as CSI number ~, by number; 0 where no key has that number.
+constexpr std::uint8_t kTildeKeys[25] = {
+    0,         kScanHome, kScanInsert, kScanDelete, kScanEnd, kScanPgUp, kScanPgDn,  // 0-6
+    kScanHome, kScanEnd,  0,           0,                                            // 7-10
+    0x3B,      0x3C,      0x3D,        0x3E,        0x3F,                            // 11-15 F1-F5
+    0,         0x40,      0x41,        0x42,        0x43,     0x44,                  // 16-21 F6-F10
+    0,         kScanF11,  kScanF12,                                                  // 22-24
+};
+
+// The scan code of a CSI or SS3 sequence's final letter, or 0 when the letter names no key.
+std::uint8_t ScanOfFinalLetter(char final) {
+  switch (final) {
+    case 'A':
+      return kScanUp;
+    case 'B':
+      return kScanDown;
+    case 'C':
+      return kScanRight;
+    case 'D':
+      return kScanLeft;
+    case 'H':
+      return kScanHome;
+    case 'F':
+      return kScanEnd;
+    case 'P':
+      return kScanF1;
+    case 'Q':
+      return kScanF1 + 1;
+    case 'R':
+      return kScanF1 + 2;
+    case 'S':
+      return kScanF1 + 3;
+    default:
+      return 0;
+  }
+}
+
+// True when the byte ends a CSI or SS3 sequence.
+bool IsFinalByte(unsigned char b) {
+  return b >= 0x40 && b <= 0x7E;
+}
+
+// Decodes a complete CSI or SS3 sequence into a key; false for a sequence no key has.
+bool DecodeSequence(std::string_view seq, KeyEvent& key) {
+  const char introducer = seq[1];
+  const char final = seq.back();
+  if (introducer == '[' && seq.size() == 4 && seq[2] == '[') {
+    // The Linux console's F1-F5: CSI [ A .. CSI [ E.
+    if (final < 'A' || final > 'E') return false;
+    key = ExtendedKey(static_cast<std::uint8_t>(kScanF1 + (final - 'A')));
+    return true;
+  }
+  // Parameters: digits and ';' only. The first number names the key for '~'; a second one
+  // gives the modifiers, which do not change the key.
+  const std::string_view params = seq.substr(2, seq.size() - 3);
+  int first = -1;
+  bool in_first = true;
+  for (char c : params) {
+    if (c == ';') {
+      in_first = false;
+    } else if (c >= '0' && c <= '9') {
+      if (in_first) first = (first < 0 ? 0 : first) * 10 + (c - '0');
+      if (first > 1000) return false;
+    } else {
+      return false;  // private markers and intermediates: not a key
+    }
+  }
+  if (introducer == 'O' && final == 'M') {
+    key = CharKey(0x0D);  // keypad Enter
+    return true;
+  }
+  if (introducer == '[' && final == '~') {
+    if (first < 0 || first >= static_cast<int>(sizeof kTildeKeys) || kTildeKeys[first] == 0) {
+      return false;
+    }
+    key = ExtendedKey(kTildeKeys[first]);
+    return true;
+  }
+  if (introducer == '[' && final == 'Z') {
+    key = ExtendedKey(0x0F);  // Shift+Tab
+    return true;
+  }
+  const std::uint8_t scan = ScanOfFinalLetter(final);
+  if (scan == 0 || first > 1) return false;
+  key = ExtendedKey(scan);
+  return true;
+}
+
+// Decodes a UTF-8 character of two to four bytes; -1 when malformed.
+long DecodeUtf8(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  long cp = bytes.size() == 2 ? (lead & 0x1F) : bytes.size() == 3 ? (lead & 0x0F) : (lead & 0x07);
+  for (std::size_t i = 1; i < bytes.size(); ++i) {
+    cp = (cp << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
+  }
+  static constexpr long kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMinimum[bytes.size()] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+  return cp;
+}
+
+void FeedByte(KeyParser& p, unsigned char b, std::vector<KeyEvent>& out);
+
+// Starts on a byte with nothing pending.
+void StartByte(KeyParser& p, unsigned char b, std::vector<KeyEvent>& out) {
+  if (b == 0x1B) {
+    p.pending.assign(1, kEsc);
+  } else if (b == 0x0D || b == 0x0A) {
+    out.push_back(CharKey(0x0D));
+  } else if (b == 0x7F || b == 0x08) {
+    out.push_back(CharKey(0x08));
+  } else if (b == 0x00) {
+    out.push_back(ExtendedKey(kScanCtrlAt));
+  } else if (b < 0x7F) {
+    out.push_back(CharKey(b));  // printable ASCII, Tab and the other control keys
+  } else if (b >= 0xC2 && b <= 0xF4) {
+    p.in_utf8 = true;
+    p.utf8_length = b < 0xE0 ? 2 : (b < 0xF0 ? 3 : 4);
+    p.pending.assign(1, static_cast<char>(b));
+  }
+  // Anything else (a stray continuation byte, an invalid lead byte) is dropped.
+}
+
+// Continues a UTF-8 character.
+void ContinueUtf8(KeyParser& p, unsigned char b, std::vector<KeyEvent>& out) {
+  if ((b & 0xC0) != 0x80) {
+    ResetKeyParser(p);  // the character broke off: drop it
+    StartByte(p, b, out);
+    return;
+  }
+  p.pending.push_back(static_cast<char>(b));
+  if (p.pending.size() < p.utf8_length) return;
+  const long cp = DecodeUtf8(p.pending);
+  ResetKeyParser(p);
+  const int byte = cp < 0x80 ? -1 : Cp437ByteOf(static_cast<char32_t>(cp));
+  if (byte >= 0) out.push_back(CharKey(static_cast<std::uint8_t>(byte)));
+}
+
+// Continues an escape sequence with its next byte.
+void ContinueSequence(KeyParser& p, unsigned char b, std::vector<KeyEvent>& out) {
+  p.pending.push_back(static_cast<char>(b));
+  const std::string_view seq = p.pending;
+
+  // The terminal's own key strings come first, so that its description wins over the
+  // built-in forms.
+  bool is_prefix = false;
+  for (const TerminalKey& key : p.terminal_keys) {
+    if (key.sequence == seq) {
+      out.push_back(key.event);
+      ResetKeyParser(p);
+      return;
+    }
+    if (key.sequence.size() > seq.size() && key.sequence.compare(0, seq.size(), seq) == 0) {
+      is_prefix = true;
+    }
+  }
+  if (is_prefix) return;
+
+  const char introducer = seq[1];
+  if (introducer != '[' && introducer != 'O') {
+    // Esc followed by something that starts no sequence: the Esc key, then that key.
+    out.push_back(CharKey(0x1B));
+    ResetKeyParser(p);
+    StartByte(p, b, out);
+    return;
+  }
+  if (seq.size() == 2) return;
+  const bool linux_function_key = introducer == '[' && seq[2] == '[';
+  if (linux_function_key && seq.size() == 3) return;
+  if (IsFinalByte(b) && (seq.size() > 3 || !linux_function_key)) {
+    KeyEvent key;
+    if (DecodeSequence(seq, key)) out.push_back(key);
+    ResetKeyParser(p);  // a sequence no key has is swallowed whole
+    return;
+  }
+  if (b >= 0x20 && b <= 0x3F && !linux_function_key) {
+    if (seq.size() >= kMaxKeySequence) {
+      ResetKeyParser(p);
+      p.discarding = true;
+    }
+    return;
+  }
+  // A byte that cannot be part of a sequence breaks it off: drop what came, start anew.
+  ResetKeyParser(p);
+  StartByte(p, b, out);
+}
+
+void FeedByte(KeyParser& p, unsigned char b, std::vector<KeyEvent>& out) {
+  if (p.discarding) {
+    if (IsFinalByte(b)) {
+      p.discarding = false;
+    } else if (b < 0x20 || b > 0x3F) {
+      p.discarding = false;
+      StartByte(p, b, out);
+    }
+    return;
+  }
+  if (p.in_utf8) {
+    ContinueUtf8(p, b, out);
+  } else if (!p.pending.empty()) {
+    ContinueSequence(p, b, out);
+  } else {
+    StartByte(p, b, out);
+  }
+}
+
+}  // namespace
+
+int Cp437ByteOf(char32_t code_point) {
+  if (code_point < 0x80) return -1;
+  for (int b = 0x80; b < 0x100; ++b) {
+    if (kCp437ToUnicode[b] == code_point) return b;
+  }
+  for (int b = 0x01; b < 0x20; ++b) {
+    if (kCp437ToUnicode[b] == code_point) return b;
+  }
+  return kCp437ToUnicode[0x7F] == code_point ? 0x7F : -1;
+}
+
+void ResetKeyParser(KeyParser& parser) {
+  parser.pending.clear();
+  parser.in_utf8 = false;
+  parser.utf8_length = 0;
+  parser.discarding = false;
+}
+
+void AddTerminalKey(KeyParser& parser, std::string_view sequence, KeyEvent event) {
+  if (sequence.size() < 2 || sequence[0] != kEsc || sequence.size() > kMaxKeySequence) return;
+  for (TerminalKey& key : parser.terminal_keys) {
+    if (key.sequence == sequence) {
+      key.event = event;
+      return;
+    }
+  }
+  parser.terminal_keys.push_back({std::string(sequence), event});
+}
+
+void FeedKeyBytes(KeyParser& parser, std::string_view bytes, std::vector<KeyEvent>& out) {
+  for (char c : bytes)
+    FeedByte(parser, static_cast<unsigned char>(c), out);
+}
+
+void KeyTimeout(KeyParser& parser, std::vector<KeyEvent>& out) {
+  if (!parser.in_utf8 && parser.pending.size() == 1) out.push_back(CharKey(0x1B));
+  ResetKeyParser(parser);
+}
+
+bool KeyParserWaiting(const KeyParser& parser) {
+  return !parser.pending.empty() || parser.discarding;
+}
+
+}  // namespace console

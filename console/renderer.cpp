@@ -1,1 +1,388 @@
-// Placeholder until this part of the terminal backend lands.
+// The terminal renderer: a cell diff between the front copy and the emulated screen, sent as
+// cursor moves, SGR changes and glyphs in one string.
+#include "console/renderer.h"
+
+#include <string_view>
+
+#include "console/cp437.h"
+
+namespace console {
+
+namespace {
+
+constexpr int kCellCount = kScreenColumns * kScreenRows;
+constexpr int kPastLastColumn = kScreenColumns;  // cursor state after writing column 79
+
+// One glyph as the bytes that show it (at most 3 for code page 437's UTF-8 forms).
+struct GlyphBytes {
+  char bytes[3] = {};
+  std::uint8_t length = 0;
+};
+using GlyphTable = std::array<GlyphBytes, 256>;
+
+// The UTF-8 form of every byte's glyph.
+constexpr GlyphTable BuildUtf8Glyphs() {
+  GlyphTable table{};
+  for (int b = 0; b < 256; ++b) {
+    const char32_t cp = kCp437ToUnicode[b];
+    GlyphBytes& g = table[b];
+    if (cp < 0x80) {
+      g.bytes[0] = static_cast<char>(cp);
+      g.length = 1;
+    } else if (cp < 0x800) {
+      g.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+      g.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+      g.length = 2;
+    } else {
+      g.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+      g.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      g.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+      g.length = 3;
+    }
+  }
+  return table;
+}
+
+// The ASCII stand-ins for terminals in an 8-bit character set: printable ASCII as itself,
+// vertical box lines as '|', horizontal ones as '-', the other box pieces as '+', blanks as
+// spaces and every other glyph as '?'.
+constexpr GlyphTable BuildEightBitGlyphs() {
+  GlyphTable table{};
+  for (int b = 0; b < 256; ++b) {
+    char c = '?';
+    if (b >= 0x20 && b < 0x7F) {
+      c = static_cast<char>(b);
+    } else if (b == 0x00 || b == 0xFF) {
+      c = ' ';
+    } else if (b == 0xB3 || b == 0xBA) {
+      c = '|';
+    } else if (b == 0xC4 || b == 0xCD) {
+      c = '-';
+    } else if (b >= 0xB4 && b <= 0xDA) {
+      c = '+';
+    }
+    table[b].bytes[0] = c;
+    table[b].length = 1;
+  }
+  return table;
+}
+
+constexpr GlyphTable kUtf8Glyphs = BuildUtf8Glyphs();
+constexpr GlyphTable kEightBitGlyphs = BuildEightBitGlyphs();
+
+// Monochrome styles: which of the terminal's plain attributes a cell needs.
+constexpr std::uint8_t kMonoBold = 0x01;
+constexpr std::uint8_t kMonoUnderline = 0x02;
+constexpr std::uint8_t kMonoReverse = 0x04;
+constexpr std::uint8_t kMonoBlink = 0x08;
+
+// A cell as the terminal is to show it.
+struct Display {
+  std::uint8_t glyph;
+  std::uint8_t style;  // colour mode: the attribute itself; monochrome: kMono* bits
+};
+
+// Works out how a cell looks. A monochrome adapter shows black on light grey as reverse
+// video, black on anything else as nothing at all, foreground 1 as underlined, every other
+// foreground as normal text; bit 3 makes it intense and bit 7 makes it blink.
+Display DisplayOf(ColorMode mode, std::uint8_t ch, std::uint8_t attr) {
+  if (mode == ColorMode::kColor) return {ch, attr};
+  const int fg = attr & 0x07;
+  const int bg = (attr >> 4) & 0x07;
+  const std::uint8_t blink = (attr & 0x80) ? kMonoBlink : 0;
+  const std::uint8_t bold = (attr & 0x08) ? kMonoBold : 0;
+  if (fg == 0 && bg == 7) return {ch, static_cast<std::uint8_t>(kMonoReverse | blink)};
+  if (fg == 0) return {0x20, 0};  // invisible: shown as a blank
+  if (fg == 1) return {ch, static_cast<std::uint8_t>(kMonoUnderline | bold | blink)};
+  return {ch, static_cast<std::uint8_t>(bold | blink)};
+}
+
+// Appends a non-negative number in decimal.
+void AppendNumber(int n, std::string& out) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (count > 0)
+    out.push_back(digits[--count]);
+}
+
+// Appends the SGR parameters that set one style from scratch (after a 0).
+void AppendStyleParams(ColorMode mode, std::uint8_t style, std::string& out) {
+  if (mode == ColorMode::kColor) {
+    const int fg = style & 0x0F;
+    const int bg = (style >> 4) & 0x07;
+    out += ';';
+    AppendNumber(((fg & 0x08) ? 90 : 30) + kDosToAnsiColor[fg & 0x07], out);
+    out += ';';
+    AppendNumber(40 + kDosToAnsiColor[bg], out);
+    if (style & 0x80) out += ";5";
+    return;
+  }
+  if (style & kMonoBold) out += ";1";
+  if (style & kMonoUnderline) out += ";4";
+  if (style & kMonoReverse) out += ";7";
+  if (style & kMonoBlink) out += ";5";
+}
+
+// Appends the SGR parameters that change only what differs between two styles.
+void AppendStyleChange(ColorMode mode, std::uint8_t from, std::uint8_t to, std::string& out) {
+  if (mode == ColorMode::kColor) {
+    if ((from & 0x0F) != (to & 0x0F)) {
+      const int fg = to & 0x0F;
+      out += ';';
+      AppendNumber(((fg & 0x08) ? 90 : 30) + kDosToAnsiColor[fg & 0x07], out);
+    }
+    if ((from & 0x70) != (to & 0x70)) {
+      out += ';';
+      AppendNumber(40 + kDosToAnsiColor[(to >> 4) & 0x07], out);
+    }
+    if ((from & 0x80) != (to & 0x80)) out += (to & 0x80) ? ";5" : ";25";
+    return;
+  }
+  const std::uint8_t changed = from ^ to;
+  if (changed & kMonoBold) out += (to & kMonoBold) ? ";1" : ";22";
+  if (changed & kMonoUnderline) out += (to & kMonoUnderline) ? ";4" : ";24";
+  if (changed & kMonoReverse) out += (to & kMonoReverse) ? ";7" : ";27";
+  if (changed & kMonoBlink) out += (to & kMonoBlink) ? ";5" : ";25";
+}
+
+// Sets the terminal to a style with the shorter of a reset-and-set and a change of what differs.
+void SetStyle(Renderer& r, std::uint8_t style, std::string& out) {
+  if (r.term_style == style) return;
+  std::string full = "0";
+  AppendStyleParams(r.color_mode, style, full);
+  std::string params;
+  if (r.term_style >= 0) {
+    AppendStyleChange(r.color_mode, static_cast<std::uint8_t>(r.term_style), style, params);
+    params.erase(0, 1);  // the leading ';'
+  }
+  out += "\x1b[";
+  out += (r.term_style < 0 || full.size() <= params.size()) ? full : params;
+  out += 'm';
+  r.term_style = style;
+}
+
+// The cheapest sequence that moves the cursor from where the terminal has it to the given
+// cell: an absolute position, a carriage return, a line break to the next row's start, or a
+// move along the row. Empty when the cursor is there already.
+std::string MoveBytes(const Renderer& r, int row, int column) {
+  if (r.term_cursor_row == row && r.term_cursor_column == column) return {};
+  std::string best = "\x1b[";
+  if (row != 0 || column != 0) {
+    AppendNumber(row + 1, best);
+    if (column != 0) {
+      best += ';';
+      AppendNumber(column + 1, best);
+    }
+  }
+  best += 'H';
+  auto consider = [&best](std::string candidate) {
+    if (candidate.size() < best.size()) best = std::move(candidate);
+  };
+  const bool known = r.term_cursor_row >= 0 && r.term_cursor_column >= 0;
+  if (known && column == 0 && row == r.term_cursor_row) consider("\r");
+  if (known && column == 0 && row == r.term_cursor_row + 1) consider("\r\n");
+  if (known && row == r.term_cursor_row && r.term_cursor_column < kPastLastColumn) {
+    // After the last column the cursor's place differs between terminals: only absolute
+    // moves and carriage returns are safe from there.
+    const int delta = column - r.term_cursor_column;
+    std::string step = "\x1b[";
+    if (delta > 1 || delta < -1) AppendNumber(delta > 0 ? delta : -delta, step);
+    step += delta > 0 ? 'C' : 'D';
+    consider(std::move(step));
+  }
+  return best;
+}
+
+// Moves the terminal's cursor to a cell and notes where it is.
+void MoveCursor(Renderer& r, int row, int column, std::string& out) {
+  out += MoveBytes(r, row, column);
+  r.term_cursor_row = row;
+  r.term_cursor_column = column;
+}
+
+// True when the cells between the cursor and a target on the same row can be written again as
+// they are, in the terminal's current style, for fewer bytes than a cursor move.
+bool BridgeIsCheaper(const Renderer& r, const GlyphTable& glyphs, int row, int column) {
+  if (r.term_cursor_row != row || r.term_cursor_column < 0 || r.term_cursor_column >= column ||
+      column - r.term_cursor_column > 4) {
+    return false;
+  }
+  std::size_t bytes = 0;
+  for (int c = r.term_cursor_column; c < column; ++c) {
+    const int i = row * kScreenColumns + c;
+    if (r.front_style[i] != r.term_style) return false;
+    bytes += glyphs[r.front_glyph[i]].length;
+  }
+  return bytes < MoveBytes(r, row, column).size();
+}
+
+// Appends a glyph and advances the tracked cursor.
+void WriteGlyph(Renderer& r, const GlyphTable& glyphs, std::uint8_t glyph, std::string& out) {
+  out.append(glyphs[glyph].bytes, glyphs[glyph].length);
+  ++r.term_cursor_column;
+}
+
+// Shows the notice that asks for a larger terminal, cut to the terminal's width.
+void ShowNotice(Renderer& r, std::string& out) {
+  constexpr std::string_view kNotice = "Please enlarge the terminal to at least 80x25.";
+  out += "\x1b[0m\x1b[H\x1b[2J";
+  const int width = r.terminal_columns > 0 ? r.terminal_columns : 0;
+  out += kNotice.substr(0, static_cast<std::size_t>(width) < kNotice.size()
+                               ? static_cast<std::size_t>(width)
+                               : kNotice.size());
+  r.notice_shown = true;
+  r.front_known = false;
+  r.term_style = -1;
+  r.term_cursor_row = -1;
+  r.term_cursor_column = -1;
+}
+
+// Appends a number in decimal into a fixed buffer; returns the new length.
+std::size_t PutNumber(int n, char* out, std::size_t length, std::size_t capacity) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (count > 0 && length < capacity)
+    out[length++] = digits[--count];
+  return length;
+}
+
+// Appends text into a fixed buffer; returns the new length.
+std::size_t PutText(std::string_view text, char* out, std::size_t length, std::size_t capacity) {
+  for (char c : text) {
+    if (length >= capacity) break;
+    out[length++] = c;
+  }
+  return length;
+}
+
+}  // namespace
+
+void ResetRenderer(Renderer& renderer, ColorMode color_mode, GlyphMode glyph_mode) {
+  const int rows = renderer.terminal_rows;
+  const int columns = renderer.terminal_columns;
+  renderer = Renderer{};
+  renderer.color_mode = color_mode;
+  renderer.glyph_mode = glyph_mode;
+  renderer.terminal_rows = rows;
+  renderer.terminal_columns = columns;
+  renderer.clear_first = true;
+}
+
+void SetRendererTerminalSize(Renderer& renderer, int rows, int columns) {
+  if (rows == renderer.terminal_rows && columns == renderer.terminal_columns) return;
+  renderer.terminal_rows = rows;
+  renderer.terminal_columns = columns;
+  // A resize may have rewrapped or moved what the terminal showed: start from a clean area.
+  renderer.notice_shown = false;
+  renderer.clear_first = true;
+  ForgetTerminal(renderer);
+}
+
+void ForgetTerminal(Renderer& renderer) {
+  renderer.front_known = false;
+  renderer.term_cursor_row = -1;
+  renderer.term_cursor_column = -1;
+  renderer.term_cursor_shown = -1;
+  renderer.term_style = -1;
+}
+
+void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out) {
+  Renderer& r = renderer;
+  if (r.terminal_rows < kScreenRows || r.terminal_columns < kScreenColumns) {
+    if (!r.notice_shown) ShowNotice(r, out);
+    return;
+  }
+  if (r.notice_shown) {
+    r.notice_shown = false;
+    r.clear_first = true;
+  }
+  const GlyphTable& glyphs = r.glyph_mode == GlyphMode::kUtf8 ? kUtf8Glyphs : kEightBitGlyphs;
+
+  // Hide the cursor before drawing so it does not flicker across the changes.
+  if (!image.cursor_shown && r.term_cursor_shown != 0) {
+    out += "\x1b[?25l";
+    r.term_cursor_shown = 0;
+  }
+  if (r.clear_first) {
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    r.clear_first = false;
+    r.front_known = false;
+    r.term_style = r.color_mode == ColorMode::kMonochrome ? 0 : -1;  // plain = monochrome normal
+    r.term_cursor_row = 0;
+    r.term_cursor_column = 0;
+  }
+
+  for (int i = 0; i < kCellCount; ++i) {
+    const Display d = DisplayOf(r.color_mode, image.cells[2 * i], image.cells[2 * i + 1]);
+    if (r.front_known && r.front_glyph[i] == d.glyph && r.front_style[i] == d.style) continue;
+    const int row = i / kScreenColumns;
+    const int column = i % kScreenColumns;
+    if (BridgeIsCheaper(r, glyphs, row, column)) {
+      for (int c = r.term_cursor_column; c < column; ++c) {
+        WriteGlyph(r, glyphs, r.front_glyph[row * kScreenColumns + c], out);
+      }
+    } else {
+      MoveCursor(r, row, column, out);
+    }
+    SetStyle(r, d.style, out);
+    WriteGlyph(r, glyphs, d.glyph, out);
+    r.front_glyph[i] = d.glyph;
+    r.front_style[i] = d.style;
+  }
+  r.front_known = true;
+
+  if (image.cursor_shown) {
+    const int row = image.cursor_row < 0
+                        ? 0
+                        : (image.cursor_row >= kScreenRows ? kScreenRows - 1 : image.cursor_row);
+    const int column =
+        image.cursor_column < 0
+            ? 0
+            : (image.cursor_column >= kScreenColumns ? kScreenColumns - 1 : image.cursor_column);
+    MoveCursor(r, row, column, out);
+    if (r.term_cursor_shown != 1) {
+      out += "\x1b[?25h";
+      r.term_cursor_shown = 1;
+    }
+  }
+}
+
+std::size_t FormatHandBack(const Renderer& renderer, char* out, std::size_t capacity) {
+  const Renderer& r = renderer;
+  std::size_t n = PutText("\x1b[0m\x1b[?25h", out, 0, capacity);
+  int target_row = 0;  // 0-based row that the cursor goes to
+  if (r.notice_shown) {
+    target_row = 1;
+  } else if (r.front_known) {
+    const Display blank = DisplayOf(r.color_mode, 0x20, 0x07);
+    for (int row = kScreenRows - 1; row >= 0 && target_row == 0; --row) {
+      for (int column = 0; column < kScreenColumns; ++column) {
+        const int i = row * kScreenColumns + column;
+        const bool is_blank = (r.front_glyph[i] == 0x20 || r.front_glyph[i] == 0x00) &&
+                              r.front_style[i] == blank.style;
+        if (!is_blank) {
+          target_row = row + 1;
+          break;
+        }
+      }
+    }
+  }
+  const int last_row =
+      (r.terminal_rows < kScreenRows && r.terminal_rows > 0 ? r.terminal_rows : kScreenRows) - 1;
+  const bool below_last = target_row > last_row;
+  n = PutText("\x1b[", out, n, capacity);
+  n = PutNumber((below_last ? last_row : target_row) + 1, out, n, capacity);
+  n = PutText("H", out, n, capacity);
+  if (below_last) n = PutText("\r\n", out, n, capacity);
+  return n;
+}
+
+}  // namespace console

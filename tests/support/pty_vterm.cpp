@@ -119,26 +119,77 @@ void OnVtermOutput(const char* bytes, std::size_t length, void* user) {
 }  // namespace
 
 // The libvterm screen callbacks: they note cursor visibility, the alternate screen, bells and
-// lines scrolled off the top.
+// lines scrolled off the top, for either kind of screen owner.
 struct ScreenHooks {
+  template <typename Owner>
   static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
-    auto* self = static_cast<PtySession*>(user);
+    auto* self = static_cast<Owner*>(user);
     if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean != 0;
     if (prop == VTERM_PROP_ALTSCREEN && value->boolean) self->alt_screen_used_ = true;
     return 1;
   }
+  template <typename Owner>
   static int Bell(void* user) {
-    ++static_cast<PtySession*>(user)->bells_;
+    ++static_cast<Owner*>(user)->bells_;
     return 1;
   }
+  template <typename Owner>
   static int PushLine(int, const VTermScreenCell*, void* user) {
-    ++static_cast<PtySession*>(user)->lines_scrolled_off_;
+    ++static_cast<Owner*>(user)->lines_scrolled_off_;
     return 1;
   }
+  template <typename Owner>
   static constexpr VTermScreenCallbacks kCallbacks = {
-      nullptr, nullptr, nullptr, &SetTermProp, &Bell, nullptr, &PushLine, nullptr,
+      nullptr,      nullptr, nullptr,          &SetTermProp<Owner>,
+      &Bell<Owner>, nullptr, &PushLine<Owner>, nullptr,
   };
 };
+
+namespace {
+
+// Reads one cell of a libvterm screen.
+Cell ReadCell(VTermScreen* screen, int rows, int columns, int row, int column) {
+  Cell out;
+  if (screen == nullptr || row < 0 || row >= rows || column < 0 || column >= columns) {
+    return out;
+  }
+  VTermScreenCell cell{};
+  VTermPos pos{row, column};
+  if (!vterm_screen_get_cell(screen, pos, &cell)) return out;
+  if (cell.chars[0] != 0) {
+    out.text.clear();
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+      AppendUtf8(cell.chars[i], out.text);
+    }
+  }
+  out.fg = ConvertColor(cell.fg, true);
+  out.bg = ConvertColor(cell.bg, false);
+  out.bold = cell.attrs.bold != 0;
+  out.underline = cell.attrs.underline != 0;
+  out.reverse = cell.attrs.reverse != 0;
+  out.blink = cell.attrs.blink != 0;
+  return out;
+}
+
+// A row's text with trailing blanks removed.
+template <typename Screen>
+std::string RowTextOf(const Screen& screen, int row, int columns) {
+  std::string text;
+  for (int column = 0; column < columns; ++column)
+    text += screen.CellAt(row, column).text;
+  const auto end = text.find_last_not_of(' ');
+  text.erase(end == std::string::npos ? 0 : end + 1);
+  return text;
+}
+
+// The cursor of a libvterm instance.
+VTermPos CursorOf(VTerm* vt) {
+  VTermPos pos{0, 0};
+  if (vt != nullptr) vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+  return pos;
+}
+
+}  // namespace
 
 std::vector<std::string> BaseEnvironment(std::string_view term,
                                          const std::vector<std::string>& extra) {
@@ -220,7 +271,7 @@ bool PtySession::Start(const LaunchOptions& options, std::string* error) {
   vterm_set_utf8(vterm_, 1);
   vterm_output_set_callback(vterm_, &OnVtermOutput, &master_fd_);
   screen_ = vterm_obtain_screen(vterm_);
-  vterm_screen_set_callbacks(screen_, &ScreenHooks::kCallbacks, this);
+  vterm_screen_set_callbacks(screen_, &ScreenHooks::kCallbacks<PtySession>, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 
@@ -391,35 +442,11 @@ void PtySession::Kill() {
 }
 
 Cell PtySession::CellAt(int row, int column) const {
-  Cell out;
-  if (screen_ == nullptr || row < 0 || row >= rows_ || column < 0 || column >= columns_) {
-    return out;
-  }
-  VTermScreenCell cell{};
-  VTermPos pos{row, column};
-  if (!vterm_screen_get_cell(screen_, pos, &cell)) return out;
-  if (cell.chars[0] != 0) {
-    out.text.clear();
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-      AppendUtf8(cell.chars[i], out.text);
-    }
-  }
-  out.fg = ConvertColor(cell.fg, true);
-  out.bg = ConvertColor(cell.bg, false);
-  out.bold = cell.attrs.bold != 0;
-  out.underline = cell.attrs.underline != 0;
-  out.reverse = cell.attrs.reverse != 0;
-  out.blink = cell.attrs.blink != 0;
-  return out;
+  return ReadCell(screen_, rows_, columns_, row, column);
 }
 
 std::string PtySession::RowText(int row) const {
-  std::string text;
-  for (int column = 0; column < columns_; ++column)
-    text += CellAt(row, column).text;
-  const auto end = text.find_last_not_of(' ');
-  text.erase(end == std::string::npos ? 0 : end + 1);
-  return text;
+  return RowTextOf(*this, row, columns_);
 }
 
 std::string PtySession::ScreenText() const {
@@ -430,15 +457,10 @@ std::string PtySession::ScreenText() const {
 }
 
 int PtySession::CursorRow() const {
-  VTermPos pos{0, 0};
-  if (vterm_ != nullptr) vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
-  return pos.row;
+  return CursorOf(vterm_).row;
 }
-
 int PtySession::CursorColumn() const {
-  VTermPos pos{0, 0};
-  if (vterm_ != nullptr) vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
-  return pos.col;
+  return CursorOf(vterm_).col;
 }
 
 bool PtySession::TermiosNow(termios* out) const {
@@ -449,6 +471,44 @@ termios PtySession::TermiosNow() const {
   termios t{};
   if (!TermiosNow(&t)) std::memset(&t, 0, sizeof t);
   return t;
+}
+
+MemoryTerminal::MemoryTerminal(int rows, int columns) : rows_(rows), columns_(columns) {
+  vterm_ = vterm_new(rows_, columns_);
+  vterm_set_utf8(vterm_, 1);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_set_callbacks(screen_, &ScreenHooks::kCallbacks<MemoryTerminal>, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+MemoryTerminal::~MemoryTerminal() {
+  vterm_free(vterm_);
+}
+
+void MemoryTerminal::Feed(std::string_view bytes) {
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
+
+Cell MemoryTerminal::CellAt(int row, int column) const {
+  return ReadCell(screen_, rows_, columns_, row, column);
+}
+
+std::string MemoryTerminal::RowText(int row) const {
+  return RowTextOf(*this, row, columns_);
+}
+
+std::string MemoryTerminal::ScreenText() const {
+  std::string text;
+  for (int row = 0; row < rows_; ++row)
+    text += RowText(row) + "\n";
+  return text;
+}
+
+int MemoryTerminal::CursorRow() const {
+  return CursorOf(vterm_).row;
+}
+int MemoryTerminal::CursorColumn() const {
+  return CursorOf(vterm_).col;
 }
 
 DetachedRun RunWithoutTerminal(const LaunchOptions& options, Millis limit) {

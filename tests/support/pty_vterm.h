@@ -177,6 +177,36 @@ class PtySession {
   std::string output_;
 };
 
+// A libvterm screen fed directly with bytes, for checking what a stream of output shows without
+// running a program (for instance a renderer's bytes).
+class MemoryTerminal {
+ public:
+  MemoryTerminal(int rows, int columns);
+  ~MemoryTerminal();
+  MemoryTerminal(const MemoryTerminal&) = delete;
+  MemoryTerminal& operator=(const MemoryTerminal&) = delete;
+
+  void Feed(std::string_view bytes);
+  Cell CellAt(int row, int column) const;  // as PtySession::CellAt
+  std::string RowText(int row) const;
+  std::string ScreenText() const;
+  int CursorRow() const;
+  int CursorColumn() const;
+  bool CursorVisible() const { return cursor_visible_; }
+  int LinesScrolledOff() const { return lines_scrolled_off_; }
+
+ private:
+  friend struct ScreenHooks;
+  int rows_;
+  int columns_;
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool cursor_visible_ = true;
+  bool alt_screen_used_ = false;
+  int lines_scrolled_off_ = 0;
+  int bells_ = 0;
+};
+
 // The result of a run without a terminal.
 struct DetachedRun {
   ExitStatus status;

@@ -1,0 +1,66 @@
+// The key parser: turns the bytes a terminal sends for keys into DOS key events. It is a pure
+// function of the bytes fed to it and of an explicit "time is up" event, which the caller sends
+// when no further byte has come within the Esc delay; nothing in it reads a clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/backend.h"
+
+namespace console {
+
+// DOS scan codes of the extended keys.
+inline constexpr std::uint8_t kScanF1 = 0x3B;  // F2..F10 follow as 3Ch..44h
+inline constexpr std::uint8_t kScanHome = 0x47;
+inline constexpr std::uint8_t kScanUp = 0x48;
+inline constexpr std::uint8_t kScanPgUp = 0x49;
+inline constexpr std::uint8_t kScanLeft = 0x4B;
+inline constexpr std::uint8_t kScanRight = 0x4D;
+inline constexpr std::uint8_t kScanEnd = 0x4F;
+inline constexpr std::uint8_t kScanDown = 0x50;
+inline constexpr std::uint8_t kScanPgDn = 0x51;
+inline constexpr std::uint8_t kScanInsert = 0x52;
+inline constexpr std::uint8_t kScanDelete = 0x53;
+inline constexpr std::uint8_t kScanF11 = 0x85;
+inline constexpr std::uint8_t kScanF12 = 0x86;
+inline constexpr std::uint8_t kScanCtrlAt = 0x03;  // Ctrl+@ (the NUL byte)
+
+// The longest escape sequence kept; a longer one is dropped whole.
+inline constexpr std::size_t kMaxKeySequence = 32;
+
+// One key string that the terminal's own description gives.
+struct TerminalKey {
+  std::string sequence;  // starts with Esc
+  KeyEvent event;
+};
+
+// The parser's record. Start it with ResetKeyParser.
+struct KeyParser {
+  std::vector<TerminalKey> terminal_keys;  // checked before the built-in forms
+  std::string pending;                     // an escape sequence or UTF-8 character begun
+  bool in_utf8 = false;                    // pending holds the start of a UTF-8 character
+  std::size_t utf8_length = 0;             // bytes the pending UTF-8 character needs
+  bool discarding = false;                 // dropping an overlong sequence up to its end
+};
+
+// Clears what is pending; the terminal's own key strings stay.
+void ResetKeyParser(KeyParser& parser);
+// Adds a key string from the terminal's description; strings that do not start with Esc
+// (they would clash with ordinary keys) and empty ones are ignored.
+void AddTerminalKey(KeyParser& parser, std::string_view sequence, KeyEvent event);
+// Feeds bytes as they came from the terminal; the keys they complete are appended to out.
+void FeedKeyBytes(KeyParser& parser, std::string_view bytes, std::vector<KeyEvent>& out);
+// Tells the parser that the Esc delay has passed with no more bytes: a lone Esc becomes the
+// Esc key; a sequence or character left unfinished is dropped.
+void KeyTimeout(KeyParser& parser, std::vector<KeyEvent>& out);
+// True when bytes are pending, so that the caller should send KeyTimeout after the Esc delay.
+bool KeyParserWaiting(const KeyParser& parser);
+
+// The code page 437 byte whose glyph is the code point, or -1 when it has none. Code points
+// below 80h are not looked up (they are ordinary keys).
+int Cp437ByteOf(char32_t code_point);
+
+}  // namespace console
