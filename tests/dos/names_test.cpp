@@ -1,0 +1,165 @@
+// DOS names: wildcard templates against 8.3 names, host names converted and upper-cased, and
+// aliases numbered in host byte order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/dos_internal.h"
+
+namespace dos::internal {
+namespace {
+
+enum class Outcome { kMatch, kNoMatch, kMalformed };
+
+struct WildcardCase {
+  int row;
+  const char* mask;
+  const char* name;
+  Outcome outcome;
+};
+
+// How a mask's last part fares against a name.
+Outcome MatchMask(const char* mask, const char* name) {
+  Name11 search_template;
+  if (BuildSearchTemplate(mask, search_template) != kDosOk) return Outcome::kMalformed;
+  return MatchesTemplate(search_template, FixedFormOf(name)) ? Outcome::kMatch : Outcome::kNoMatch;
+}
+
+TEST(WildcardTest, MatchesAsTheElevenByteTemplate) {
+  using enum Outcome;
+  const WildcardCase cases[] = {
+      {1, "*.*", "README.TXT", kMatch},
+      {2, "*.*", "MAKEFILE", kMatch},
+      {3, "*.*", ".", kMatch},
+      {3, "*.*", "..", kMatch},
+      {4, "*", "MAKEFILE", kMatch},
+      {5, "*", "README.TXT", kNoMatch},
+      {6, "*.", "MAKEFILE", kMatch},
+      {7, "*.", "README.TXT", kNoMatch},
+      {8, "*.TXT", "README.TXT", kMatch},
+      {9, "*.txt", "README.TXT", kMatch},
+      {10, "*.TXT", "README.TX", kNoMatch},
+      {11, "A*.*", "A", kMatch},
+      {12, "A*.*", "ABC.DEF", kMatch},
+      {13, "A*.*", "BA.TXT", kNoMatch},
+      {14, "*1.TXT", "README.TXT", kMatch},
+      {15, "A*B.C", "AXXX.C", kMatch},
+      {16, "?", "A", kMatch},
+      {17, "?", "AB", kNoMatch},
+      {18, "A?", "A", kMatch},
+      {19, "A?", "AB", kMatch},
+      {20, "A?", "ABC", kNoMatch},
+      {21, "A?", "AB.TXT", kNoMatch},
+      {22, "A?.TXT", "A.TXT", kMatch},
+      {23, "A?.TXT", "ABC.TXT", kNoMatch},
+      {24, "README.T?", "README.T", kMatch},
+      {25, "README.T?", "README.TXT", kNoMatch},
+      {26, "*.?", "A", kMatch},
+      {27, "*.?", "A.BC", kNoMatch},
+      {28, "????????", "LONGNAME.EXT", kNoMatch},
+      {29, "????????.???", "LONGNAME.EXT", kMatch},
+      {30, "*.T*", "A.T", kMatch},
+      {31, "LONGFILENAME.TXT", "LONGFILE.TXT", kMatch},
+      {32, "README.TEXT", "README.TEX", kMatch},
+      {33, "A.", "A", kMatch},
+      {33, "A.", "A.TXT", kNoMatch},
+      {34, "A.B.C", "A.B", kMalformed},
+      {34, "*.*.*", "A", kMalformed},
+      {35, "??", "..", kMatch},
+  };
+  for (const WildcardCase& c : cases) {
+    EXPECT_EQ(MatchMask(c.mask, c.name), c.outcome)
+        << "row " << c.row << ": mask " << c.mask << ", name " << c.name;
+  }
+}
+
+TEST(WildcardTest, RefusesBytesNoMaskMayHold) {
+  for (const char* mask : {".TXT", "A\x01", "X+Y", "A;B", "A[1]", "A|B", "A<B", "A,B"}) {
+    Name11 search_template;
+    EXPECT_EQ(BuildSearchTemplate(mask, search_template), kDosFileNotFound) << mask;
+  }
+}
+
+TEST(HostNameTest, ConvertsToUpperCaseCodePage437) {
+  struct Case {
+    const char* host;
+    const char* dos;
+    bool lossy;
+  };
+  const Case cases[] = {
+      {"readme.txt", "README.TXT", false},
+      {"caf\xC3\xA9.txt", "CAFE.TXT", false},   // é folds to E as the DOS table does
+      {"\xC3\xBC\xC3\xA7", "\x9A\x80", false},  // ü ç to Ü Ç
+      {"\xC2\xA0x", "\xFFX", false},            // no-break space is FFh
+      {"\xE6\x97\xA5.txt", "_.TXT", true},      // a character code page 437 lacks
+      {"a\xFF\xFE", "A__", true},               // invalid UTF-8, one '_' per byte
+      {"\xC0\xAF", "__", true},                 // an overlong form is invalid
+      {"\xED\xA0\x80", "___", true},            // so is a surrogate
+      {"tab\tdel\x7F", "TAB_DEL_", true},       // control bytes
+      {"\xE2\x98\xBA", "_", true},              // U+263A exists only as a control glyph
+  };
+  for (const Case& c : cases) {
+    ConvertedName converted;
+    ConvertHostName(c.host, converted);
+    const std::string bytes(reinterpret_cast<const char*>(converted.bytes.data()),
+                            converted.length);
+    EXPECT_EQ(bytes, c.dos) << c.host;
+    EXPECT_EQ(converted.lossy, c.lossy) << c.host;
+  }
+}
+
+struct AliasCase {
+  std::vector<std::string> host_names;  // one directory's names, in any order
+  std::vector<std::string> dos_names;   // what it shows, in host byte order
+};
+
+TEST(AliasTest, ValidNamesClaimThemselvesAndTheRestTakeTheLowestFreeTail) {
+  const AliasCase cases[] = {
+      {{"readme.txt", "README.TXT", "Readme.txt"}, {"README.TXT", "README~1.TXT", "README~2.TXT"}},
+      {{"longfilename.txt", "LONGFI~1.TXT", "longfilename.doc"},
+       {"LONGFI~1.TXT", "LONGFI~1.DOC", "LONGFI~2.TXT"}},
+      {{"a.b.c", "a..b", "abc.", ".bashrc", "..."},
+       {"_~1", "BASHRC~1", "A~1.B", "AB~1.C", "ABC~1"}},
+      {{"my file.txt", "a+b.txt", "x[1];y=z,w.html", "caf\xC3\xA9.txt", "cafe.txt"},
+       {"A_B~1.TXT", "CAFE.TXT", "CAFE~1.TXT", "MYFILE~1.TXT", "X_1__Y~1.HTM"}},
+      {{"q?x", "star*", "ctl\x01.txt", "bad\xFF.txt", "\xE6\x97\xA5.txt", "\xE6\x9C\xAC.txt"},
+       {"BAD_~1.TXT", "CTL_~1.TXT", "Q_X~1", "STAR_~1", "_~1.TXT", "_~2.TXT"}},
+      {{std::string(251, 'x') + ".txt"}, {"XXXXXX~1.TXT"}},
+      // Names alike in their first 8 bytes are numbered by the bytes after them.
+      {{"abcdefghb.txt", "abcdefghB.txt", "abcdefgh.txt.bak", "abcdefgha.txt"},
+       {"ABCDEF~1.BAK", "ABCDEF~1.TXT", "ABCDEF~2.TXT", "ABCDEF~3.TXT"}},
+  };
+  for (const AliasCase& c : cases) {
+    EXPECT_EQ(DosNamesForHostNames(c.host_names), c.dos_names) << c.host_names.front();
+  }
+}
+
+TEST(AliasTest, LongTailsCutThePrimaryAndStayUniqueAtScale) {
+  constexpr int kNames = 120000;
+  std::vector<std::string> host_names;
+  for (int i = 1; i <= kNames; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "longname%06d.txt", i);
+    host_names.push_back(name);
+  }
+  std::shuffle(host_names.begin(), host_names.end(), std::mt19937(7));
+  const std::vector<std::string> dos_names = DosNamesForHostNames(host_names);
+  ASSERT_EQ(dos_names.size(), std::size_t{kNames});
+  EXPECT_EQ(dos_names[0], "LONGNA~1.TXT");
+  EXPECT_EQ(dos_names[8], "LONGNA~9.TXT");
+  EXPECT_EQ(dos_names[9], "LONGN~10.TXT");
+  EXPECT_EQ(dos_names[99], "LONG~100.TXT");
+  EXPECT_EQ(dos_names[9999], "LO~10000.TXT");
+  EXPECT_EQ(dos_names[99999], "L~100000.TXT");
+  EXPECT_EQ(dos_names[kNames - 1], "L~120000.TXT");
+  EXPECT_EQ(std::set<std::string>(dos_names.begin(), dos_names.end()).size(), std::size_t{kNames});
+}
+
+}  // namespace
+}  // namespace dos::internal
