@@ -235,5 +235,31 @@ TEST_F(PickTest, NoListRowsStillPicks) {
   }
 }
 
+// Geometries the options accept but the screen cannot hold as asked (a window past column 80,
+// a single row, no frame on the last rows) still pick and give back every cell.
+TEST_F(PickTest, OddGeometriesPickAndRestoreExactly) {
+  struct Case {
+    std::int16_t row, col, rows, columns, frame;
+  };
+  const Case cases[] = {
+      {1, 65, 10, 1, 1}, {2, 2, 20, 5, 2},   {24, 1, 1, 3, 0},
+      {20, 30, 5, 3, 0}, {1, 60, 24, 19, 3}, {12, 1, 2, 1, 1},
+  };
+  EnterDirectory(Numbered("F", 30));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << "," << c.col << "," << c.rows << "," << c.columns
+                                    << " frame " << c.frame);
+    console::StartScripted();
+    SetOptions(c.row, c.col, c.rows, c.columns, 112, 31, c.frame);
+    PaintCallerScreen();
+    const auto before = ScreenBytes();
+    const std::string keys =
+        "{PD}{PD}{D}{R}f1{R}abcdefghijklm" + std::string(12, '\b') + "{PU}{L}{U}f0{R}{R}\r";
+    EXPECT_EQ(Pick(keys), dirpick::PickSelected);
+    EXPECT_EQ(name_.Str(), "F02");
+    EXPECT_EQ(ScreenBytes(), before);
+  }
+}
+
 }  // namespace
 }  // namespace dirpick_test
