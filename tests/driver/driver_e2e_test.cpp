@@ -69,8 +69,17 @@ class DriverTest : public ::testing::Test {
   void WaitForPicker() {
     ASSERT_TRUE(term_.WaitForText("\u25c4", kLimit)) << term_.ScreenText();
   }
+  // Waits for the report after a pick: the picker window is gone and the prompt is shown. (An
+  // earlier report can still be in view around a smaller picker window until the pick ends.)
   void WaitForPrompt() {
-    ASSERT_TRUE(term_.WaitForText("Hit a key to continue...", kLimit)) << term_.ScreenText();
+    ASSERT_TRUE(term_.WaitUntil(
+        [&] {
+          const std::string screen = term_.ScreenText();
+          return screen.find("\u25c4") == std::string::npos &&
+                 screen.find("Hit a key to continue...") != std::string::npos;
+        },
+        kLimit))
+        << term_.ScreenText();
   }
   // Ends the current pick with key, waits for the report, checks its two lines.
   void PickAndExpect(const char* key, const std::string& code, const std::string& name) {
