@@ -101,8 +101,9 @@ bool DecodeSequence(std::string_view seq, KeyEvent& key) {
     key = ExtendedKey(0x0F);  // Shift+Tab
     return true;
   }
+  // A letter key has no number of its own: CSI 1;m X, or SS3 m X with the modifiers alone.
   const std::uint8_t scan = ScanOfFinalLetter(final);
-  if (scan == 0 || first > 1) return false;
+  if (scan == 0 || (introducer == '[' && first > 1)) return false;
   key = ExtendedKey(scan);
   return true;
 }

@@ -2,8 +2,9 @@
 // it writes to a libvterm screen, and lets a test type keys, wait for a screen condition, read
 // cells, the cursor and the exit status back, and compare the terminal's modes before and after.
 //
-// Every wait takes a time limit. A session that is destroyed (or whose WaitForExit runs out of
-// time) kills the child's whole process group, so a test never leaves anything running.
+// Children start with default signal handling and core dumps off. Every wait takes a time limit. A
+// session that is destroyed (or whose WaitForExit runs out of time) kills the child's whole process
+// group, so a test never leaves anything running.
 //
 // Typical use:
 //   pty_vterm::LaunchOptions run;

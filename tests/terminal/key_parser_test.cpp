@@ -1,0 +1,181 @@
+// Key parser: byte sequences to DOS key events, whole and split, with explicit timeouts.
+#include "console/key_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/terminal.h"
+
+namespace {
+
+using console::KeyEvent;
+
+// Key events as text: "0D" for a character, "0:48" for an extended key.
+std::string Describe(const std::vector<KeyEvent>& keys) {
+  std::string text;
+  char item[8];
+  for (const KeyEvent& key : keys) {
+    if (!text.empty()) text += ' ';
+    std::snprintf(item, sizeof item, key.kind == KeyEvent::Kind::kExtended ? "0:%02X" : "%02X",
+                  key.code);
+    text += item;
+  }
+  return text;
+}
+
+// Feeds bytes, then the timeout when the parser still waits.
+std::string Parse(console::KeyParser& parser, std::string_view bytes, bool split) {
+  std::vector<KeyEvent> keys;
+  if (split) {
+    for (char c : bytes)
+      console::FeedKeyBytes(parser, std::string_view(&c, 1), keys);
+  } else {
+    console::FeedKeyBytes(parser, bytes, keys);
+  }
+  if (console::KeyParserWaiting(parser)) console::KeyTimeout(parser, keys);
+  return Describe(keys);
+}
+
+struct Case {
+  const char* bytes;
+  const char* keys;
+};
+
+// Sequences every terminal's keys are decoded from, with no terminfo entry at all.
+const Case kCommonForms[] = {
+    {"a", "61"},
+    {"Z~", "5A 7E"},
+    {"\r", "0D"},
+    {"\n", "0D"},
+    {"\x7f", "08"},
+    {"\x08", "08"},
+    {"\t", "09"},
+    {"\x01\x1a", "01 1A"},
+    {"\x1b", "1B"},
+    {"\x1b\x1b", "1B 1B"},
+    {"\x1bx", "1B 78"},  // Esc, then x typed quickly
+    {"\x1b[A\x1b[B\x1b[C\x1b[D", "0:48 0:50 0:4D 0:4B"},
+    {"\x1bOA\x1bOB\x1bOC\x1bOD", "0:48 0:50 0:4D 0:4B"},
+    {"\x1b[1;5A\x1b[1;2D", "0:48 0:4B"},  // with modifiers
+    {"\x1bO5C", "0:4D"},
+    {"\x1b[5~\x1b[6~", "0:49 0:51"},
+    {"\x1b[5;5~", "0:49"},
+    {"\x1b[H\x1b[F\x1bOH\x1bOF", "0:47 0:4F 0:47 0:4F"},
+    {"\x1b[1~\x1b[4~\x1b[7~\x1b[8~", "0:47 0:4F 0:47 0:4F"},
+    {"\x1b[2~\x1b[3~", "0:52 0:53"},
+    {"\x1bOP\x1b[11~\x1b[[A\x1b[1;2P", "0:3B 0:3B 0:3B 0:3B"},  // F1 in its forms
+    {"\x1bOS\x1b[15~\x1b[[E\x1b[17~", "0:3E 0:3F 0:3F 0:40"},
+    {"\x1b[21~\x1b[23~\x1b[24~", "0:44 0:85 0:86"},
+    {"\x1bOM", "0D"},                     // keypad Enter
+    {"\x1b[Z", "0:0F"},                   // Shift+Tab
+    {"\x1b[E\x1b[99~\x1b[?1;2cq", "71"},  // unknown sequences are swallowed whole
+    {"\x1b[1;5X", ""},
+    {"\xc3\xa9\xe2\x94\x80\xe2\x96\xba", "82 C4 10"},  // é ─ ► from UTF-8
+    {"\xc2\xa0", "FF"},
+    {"\xe2\x82\xac\xf0\x9f\x98\x80z", "7A"},  // € and an emoji: not in code page 437
+    {"\x80\xc3z", "7A"},                      // stray and broken UTF-8 is dropped
+    {"\xc0\x80", ""},                         // overlong form
+};
+
+TEST(KeyParser, DecodesTheCommonFormsWholeAndSplit) {
+  for (const Case& c : kCommonForms) {
+    for (bool split : {false, true}) {
+      console::KeyParser parser;
+      EXPECT_EQ(Parse(parser, c.bytes, split), c.keys)
+          << "bytes: " << testing::PrintToString(std::string(c.bytes))
+          << (split ? " (one byte at a time)" : "");
+    }
+  }
+  console::KeyParser parser;
+  EXPECT_EQ(Parse(parser, std::string_view("\0", 1), false), "0:03") << "Ctrl+@";
+}
+
+TEST(KeyParser, TimeoutTellsALoneEscFromASequence) {
+  console::KeyParser parser;
+  std::vector<KeyEvent> keys;
+  console::FeedKeyBytes(parser, "\x1b", keys);
+  EXPECT_EQ(Describe(keys), "");
+  EXPECT_TRUE(console::KeyParserWaiting(parser));
+  console::FeedKeyBytes(parser, "[", keys);  // the rest of the sequence arrives in time
+  console::FeedKeyBytes(parser, "A", keys);
+  EXPECT_EQ(Describe(keys), "0:48");
+  EXPECT_FALSE(console::KeyParserWaiting(parser));
+
+  keys.clear();
+  console::FeedKeyBytes(parser, "\x1b", keys);
+  console::KeyTimeout(parser, keys);
+  console::FeedKeyBytes(parser, "[A", keys);  // typed after the delay: ordinary keys
+  EXPECT_EQ(Describe(keys), "1B 5B 41");
+
+  keys.clear();
+  console::FeedKeyBytes(parser, "\x1b[1;", keys);
+  console::KeyTimeout(parser, keys);  // a sequence cut short is dropped, not shown as keys
+  console::FeedKeyBytes(parser, "b", keys);
+  EXPECT_EQ(Describe(keys), "62");
+
+  keys.clear();
+  console::FeedKeyBytes(parser, "\xe2\x94", keys);
+  console::KeyTimeout(parser, keys);
+  console::FeedKeyBytes(parser, "c", keys);
+  EXPECT_EQ(Describe(keys), "63");
+}
+
+TEST(KeyParser, OverlongSequenceIsDroppedWhole) {
+  console::KeyParser parser;
+  std::string bytes = "\x1b[";
+  bytes += std::string(100, '1');
+  bytes += "~x";
+  EXPECT_EQ(Parse(parser, bytes, false), "78");
+}
+
+TEST(KeyParser, TerminalKeyStringsWinOverTheCommonForms) {
+  console::KeyParser parser;
+  console::AddTerminalKey(parser, "\x1b[M", {KeyEvent::Kind::kExtended, 0x3B});  // F1 as CSI M
+  console::AddTerminalKey(parser,
+                          "\x1b"
+                          "A",
+                          {KeyEvent::Kind::kExtended, 0x48});  // Esc A
+  console::AddTerminalKey(parser, "\x1b[11^", {KeyEvent::Kind::kExtended, 0x3B});
+  console::AddTerminalKey(parser, "\x08", {KeyEvent::Kind::kExtended, 0x4B});  // ignored
+  for (bool split : {false, true}) {
+    EXPECT_EQ(Parse(parser,
+                    "\x1b[M\x1b"
+                    "A\x1b[11^\x08\x1b[A\x1b"
+                    "B",
+                    split),
+              "0:3B 0:48 0:3B 08 0:48 1B 42")
+        << split;
+  }
+}
+
+TEST(KeyParser, Cp437ReverseLookup) {
+  EXPECT_EQ(console::Cp437ByteOf(U'\u00C7'), 0x80);
+  EXPECT_EQ(console::Cp437ByteOf(U'\u263A'), 0x01);
+  EXPECT_EQ(console::Cp437ByteOf(U'\u2302'), 0x7F);
+  EXPECT_EQ(console::Cp437ByteOf(U'\u00A0'), 0xFF);
+  EXPECT_EQ(console::Cp437ByteOf(U'\u20AC'), -1);
+  EXPECT_EQ(console::Cp437ByteOf(U'A'), -1);
+}
+
+TEST(KeyParser, EscDelayFromTheEnvironment) {
+  const struct {
+    const char* value;
+    int ms;
+  } cases[] = {{nullptr, console::kDefaultEscDelayMs},
+               {"", console::kDefaultEscDelayMs},
+               {"10", 10},
+               {"0", 0},
+               {"250", 250},
+               {"-5", console::kDefaultEscDelayMs},
+               {"12ms", console::kDefaultEscDelayMs},
+               {"99999", console::kDefaultEscDelayMs}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(console::EscDelayFromEnvironment(c.value), c.ms) << (c.value ? c.value : "unset");
+  }
+  EXPECT_GE(console::kDefaultEscDelayMs, 25);
+  EXPECT_LE(console::kDefaultEscDelayMs, 50);
+}
+
+}  // namespace
