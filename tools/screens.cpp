@@ -53,8 +53,8 @@ void AppendXmlGlyph(std::uint8_t b, std::string& out) {
   else console::AppendGlyphUtf8(b, out);
 }
 
-// The whole 80x25 screen as an SVG picture: a rectangle per run of one background colour, a
-// text element per run of one foreground colour with every glyph at its own cell position.
+// The whole 80x25 screen as an SVG picture: a rectangle per run of one background colour and
+// a text element per glyph at its own cell, so that every font keeps the grid.
 std::string ScreenToSvg(const std::uint8_t* cells) {
   const int width = console::kScreenColumns * kCellWidth;
   const int height = console::kScreenRows * kCellHeight;
@@ -74,23 +74,14 @@ std::string ScreenToSvg(const std::uint8_t* cells) {
              std::to_string(kCellHeight) + "\" fill=\"" + kPalette[bg] + "\"/>\n";
       x = end;
     }
-    for (int x = 0; x < console::kScreenColumns;) {
-      const int fg = row[x * 2 + 1] & 0x0F;
-      int end = x;
-      while (end < console::kScreenColumns && (row[end * 2 + 1] & 0x0F) == fg) ++end;
-      std::string xs, text;
-      for (int i = x; i < end; ++i) {
-        const std::uint8_t ch = row[i * 2];
-        if (ch == ' ' || ch == 0 || ch == 0xFF) continue;
-        if (!xs.empty()) xs += ' ';
-        xs += std::to_string(i * kCellWidth);
-        AppendXmlGlyph(ch, text);
-      }
-      if (!text.empty()) {
-        svg += "<text x=\"" + xs + "\" y=\"" + std::to_string(y * kCellHeight + 14) +
-               "\" fill=\"" + kPalette[fg] + "\" xml:space=\"preserve\">" + text + "</text>\n";
-      }
-      x = end;
+    for (int x = 0; x < console::kScreenColumns; ++x) {
+      const std::uint8_t ch = row[x * 2];
+      if (ch == ' ' || ch == 0 || ch == 0xFF) continue;
+      std::string glyph;
+      AppendXmlGlyph(ch, glyph);
+      svg += "<text x=\"" + std::to_string(x * kCellWidth) + "\" y=\"" +
+             std::to_string(y * kCellHeight + 14) + "\" fill=\"" + kPalette[row[x * 2 + 1] & 0x0F] +
+             "\">" + glyph + "</text>\n";
     }
   }
   svg += "</svg>\n";
