@@ -1,0 +1,185 @@
+// Output cost of the terminal renderer: bytes sent for typical updates of a picker screen,
+// against what a plain per-run diff (absolute move per run, full SGR per colour change) sends.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "console/cp437.h"
+#include "console/renderer.h"
+
+namespace {
+
+using Cells = std::array<std::uint8_t, console::kScreenBytes>;
+
+constexpr std::uint8_t kNormal = 0x1F;
+constexpr std::uint8_t kBar = 0x70;
+constexpr int kAreaTop = 2;  // 0-based rows 2..23 and columns 1..78 inside a frame
+constexpr int kAreaRows = 22;
+constexpr int kAreaLeft = 1;
+constexpr int kAreaColumns = 78;
+constexpr int kColumnWidth = 15;
+constexpr int kNameColumns = kAreaColumns / kColumnWidth;  // 5
+
+// Writes text at a 0-based cell.
+void Put(Cells& cells, int row, int column, const std::string& text, std::uint8_t attr) {
+  for (char c : text) {
+    const int i = 2 * (row * console::kScreenColumns + column++);
+    cells[i] = static_cast<std::uint8_t>(c);
+    cells[i + 1] = attr;
+  }
+}
+
+// A 12-character name, different for every index.
+std::string NameOf(int index) {
+  char name[16];
+  std::snprintf(name, sizeof name, "NAME%04d.T%02d", index % 10000, index % 97);
+  return name;
+}
+
+// A picker screen: a double frame in 1Fh around an area of names, first_name at its top-left,
+// optionally with the bar on one entry (an index into the area, row-major).
+Cells PickerScreen(int first_name, int bar_slot) {
+  Cells cells{};
+  for (int i = 0; i < console::kScreenBytes; i += 2) {
+    cells[i] = ' ';
+    cells[i + 1] = 0x07;
+  }
+  Put(cells, 1, 0, "\xC9" + std::string(kAreaColumns, '\xCD') + "\xBB", kNormal);
+  for (int row = kAreaTop; row < kAreaTop + kAreaRows; ++row) {
+    Put(cells, row, 0, "\xBA" + std::string(kAreaColumns, ' ') + "\xBA", kNormal);
+  }
+  Put(cells, kAreaTop + kAreaRows, 0, "\xC8" + std::string(kAreaColumns, '\xCD') + "\xBC", kNormal);
+  for (int slot = 0; slot < kAreaRows * kNameColumns; ++slot) {
+    const int row = kAreaTop + slot / kNameColumns;
+    const int column = kAreaLeft + (slot % kNameColumns) * kColumnWidth;
+    const std::string name = NameOf(first_name + slot);
+    if (slot == bar_slot) {
+      Put(cells, row, column, "\x10" + name + "\x11", kBar);
+    } else {
+      Put(cells, row, column, " " + name + " ", kNormal);
+    }
+  }
+  return cells;
+}
+
+// Bytes of a plain per-run diff: for every run of changed cells an absolute cursor move, a
+// full SGR wherever the attribute differs from the last one sent, and the glyphs.
+std::size_t PlainDiffBytes(const Cells& before, const Cells& after, bool first_frame) {
+  std::size_t bytes = 0;
+  int last_attr = -1;
+  bool in_run = false;
+  for (int i = 0; i < console::kScreenColumns * console::kScreenRows; ++i) {
+    const bool changed =
+        first_frame || before[2 * i] != after[2 * i] || before[2 * i + 1] != after[2 * i + 1];
+    if (i % console::kScreenColumns == 0) in_run = false;
+    if (!changed) {
+      in_run = false;
+      continue;
+    }
+    if (!in_run) {
+      char move[16];
+      bytes += static_cast<std::size_t>(std::snprintf(move, sizeof move, "\x1b[%d;%dH",
+                                                      i / console::kScreenColumns + 1,
+                                                      i % console::kScreenColumns + 1));
+      in_run = true;
+    }
+    if (after[2 * i + 1] != last_attr) {
+      bytes += 10;  // ESC [ 0 ; f f ; b b m
+      last_attr = after[2 * i + 1];
+    }
+    std::string glyph;
+    console::AppendGlyphUtf8(after[2 * i], glyph);
+    bytes += glyph.size();
+  }
+  return bytes;
+}
+
+// Cells that differ between two screens.
+int ChangedCells(const Cells& before, const Cells& after) {
+  int count = 0;
+  for (int i = 0; i < console::kScreenBytes; i += 2) {
+    if (before[i] != after[i] || before[i + 1] != after[i + 1]) ++count;
+  }
+  return count;
+}
+
+// A renderer that has shown the given screen, the cursor hidden as during a pick.
+console::Renderer ShownRenderer(const Cells& cells) {
+  console::Renderer renderer;
+  console::ResetRenderer(renderer, console::ColorMode::kColor, console::GlyphMode::kUtf8);
+  std::string out;
+  console::RenderFrame(renderer, {cells.data(), 0, 0, false}, out);
+  return renderer;
+}
+
+// Runs one update from before to after and reports its cost as counters.
+void MeasureUpdate(benchmark::State& state, const Cells& before, const Cells& after,
+                   bool first_frame) {
+  const console::Renderer shown = first_frame ? console::Renderer{} : ShownRenderer(before);
+  std::string out;
+  for (auto _ : state) {
+    console::Renderer renderer = shown;
+    if (first_frame) {
+      console::ResetRenderer(renderer, console::ColorMode::kColor, console::GlyphMode::kUtf8);
+    }
+    out.clear();
+    console::RenderFrame(renderer, {after.data(), 0, 0, false}, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  const int changed =
+      first_frame ? console::kScreenColumns * console::kScreenRows : ChangedCells(before, after);
+  const std::size_t plain = PlainDiffBytes(before, after, first_frame);
+  state.counters["bytes"] = static_cast<double>(out.size());
+  state.counters["changed_cells"] = changed;
+  state.counters["bytes_per_changed_cell"] =
+      changed > 0 ? static_cast<double>(out.size()) / changed : 0;
+  state.counters["plain_diff_bytes"] = static_cast<double>(plain);
+  if (out.size() > plain) state.SkipWithError("more bytes than a plain per-run diff");
+
+  // A second update with nothing changed must send nothing.
+  console::Renderer again = first_frame ? ShownRenderer(after) : ShownRenderer(before);
+  std::string second;
+  console::RenderFrame(again, {after.data(), 0, 0, false}, second);
+  second.clear();
+  console::RenderFrame(again, {after.data(), 0, 0, false}, second);
+  state.counters["second_update_bytes"] = static_cast<double>(second.size());
+  if (!second.empty()) state.SkipWithError("an unchanged screen sent bytes");
+}
+
+void BM_FirstFullFrame(benchmark::State& state) {
+  const Cells screen = PickerScreen(0, 0);
+  MeasureUpdate(state, screen, screen, true);
+}
+
+void BM_OneChangedCell(benchmark::State& state) {
+  const Cells before = PickerScreen(0, 0);
+  Cells after = before;
+  after[2 * (12 * console::kScreenColumns + 40)] = '#';
+  MeasureUpdate(state, before, after, false);
+}
+
+// The bar moves to the neighbouring column on the same row: two 14-cell changes.
+void BM_BarMove(benchmark::State& state) {
+  const Cells before = PickerScreen(0, 5 * kNameColumns + 1);
+  const Cells after = PickerScreen(0, 5 * kNameColumns + 2);
+  MeasureUpdate(state, before, after, false);
+  if (state.counters["bytes"] > 64) state.SkipWithError("the bar move costs more than 64 bytes");
+}
+
+// The area scrolls by one row: every row of names changes.
+void BM_ScrollOneRow(benchmark::State& state) {
+  const Cells before = PickerScreen(0, -1);
+  const Cells after = PickerScreen(kNameColumns, -1);
+  MeasureUpdate(state, before, after, false);
+}
+
+BENCHMARK(BM_FirstFullFrame);
+BENCHMARK(BM_OneChangedCell);
+BENCHMARK(BM_BarMove);
+BENCHMARK(BM_ScrollOneRow);
+
+}  // namespace
+
+BENCHMARK_MAIN();
