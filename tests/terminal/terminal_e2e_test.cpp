@@ -249,6 +249,42 @@ TEST(TerminalBackend, EndingSignalsAndErrorsHandTheTerminalBack) {
   }
 }
 
+TEST(TerminalBackend, CtrlZHandsBackAndResumeRedrawsInFull) {
+  // A job-control shell runs the probe as its foreground job, waits for a line after the stop,
+  // then continues it with fg.
+  pty_vterm::LaunchOptions run = Probe("xterm-256color");
+  run.argv = {"/bin/bash", "-c",
+              "set -m; \"$0\"; echo \"stopped $?\"; read -r line; fg; echo \"done $?\"",
+              TERMINAL_PROBE_PATH};
+  PtySession term;
+  StartProbe(term, run);
+  EXPECT_EQ(SendKey(term, "a"), "61");
+
+  ASSERT_TRUE(term.Send("\x1a"));
+  ASSERT_TRUE(term.WaitForText("stopped 148", kLimit)) << term.ScreenText();
+  EXPECT_TRUE(pty_vterm::SameTermios(term.TermiosBefore(), term.TermiosNow()));
+  EXPECT_TRUE(term.CursorVisible());
+  EXPECT_EQ(term.RowText(kEchoRow), "61") << "what the program showed stays";
+  int stopped_row = -1;
+  for (int row = 0; row < 25; ++row) {
+    if (term.RowText(row) == "stopped 148") stopped_row = row;
+  }
+  EXPECT_GT(stopped_row, kEchoRow) << "the shell writes below the program's screen\n"
+                                   << term.ScreenText();
+
+  ASSERT_TRUE(term.Send("\n"));
+  ASSERT_TRUE(term.WaitUntil([&] { return term.ScreenText().find("stopped") == std::string::npos; },
+                             kLimit))
+      << term.ScreenText();
+  EXPECT_EQ(term.RowText(5), "Ready");
+  EXPECT_EQ(SendKey(term, "b"), "62") << "raw mode again after the resume";
+  ASSERT_TRUE(term.Send("q"));
+  ASSERT_TRUE(term.WaitForExit(kLimit)) << term.ScreenText();
+  EXPECT_EQ(term.Exit().code, 0);
+  EXPECT_NE(term.ScreenText().find("done 0"), std::string::npos) << term.ScreenText();
+  EXPECT_TRUE(pty_vterm::SameTermios(term.TermiosBefore(), term.TermiosNow()));
+}
+
 TEST(TerminalBackend, LostTerminalEndsTheProgramPromptly) {
   PtySession term;
   StartProbe(term, Probe("xterm-256color"));
