@@ -1,0 +1,99 @@
+# Install rules: the driver and its manual page, the libraries an embedder links, their public
+# headers, a CMake package (find_package(dirpick)) and pkg-config files.
+#
+# Headers go under <includedir>/dirpick/ keeping the folders the code includes them by
+# ("dirpick/dirpick.h", "dos/dos.h", "console/console.h"), and that folder is the package's
+# include directory. So the installed paths match the source tree's, and the generic folder
+# names dos/ and console/ never land in a shared include directory.
+#
+# Exported targets, in the dirpick:: namespace:
+#   dirpick::dirpick            the picker with the DOS run time and the console core
+#   dirpick::console_terminal   the real terminal backend (needs tinfo)
+#   dirpick::console_scripted   the scripted backend for an embedder's own tests
+#   dirpick::dos, dirpick::console  the layers under the picker, brought in by dirpick::dirpick
+# A program links dirpick::dirpick and one or both backends, so a test binary never pulls in
+# the terminal code and tinfo unless it asks for them.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(dirpick_install_includedir ${CMAKE_INSTALL_INCLUDEDIR}/dirpick)
+set(dirpick_install_cmakedir ${CMAKE_INSTALL_LIBDIR}/cmake/dirpick)
+set(dirpick_install_pkgconfigdir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The installed library files carry the project's prefix (libdirpick_dos.a, not libdos.a).
+set(dirpick_libraries dos console dirpick console_terminal console_scripted)
+foreach(lib dos console console_terminal console_scripted)
+  set_target_properties(${lib} PROPERTIES OUTPUT_NAME dirpick_${lib})
+endforeach()
+
+# Every exported target carries the package's include directory.
+install(TARGETS ${dirpick_libraries}
+  EXPORT dirpickTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${dirpick_install_includedir})
+install(TARGETS dirpick-driver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/dirpick-driver.1
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The public headers: the picker's interface, the short strings and the run time it takes and
+# returns, the console contract with its code page, and the two backends. The rest of each
+# folder is private to it and is not installed.
+install(FILES ${PROJECT_SOURCE_DIR}/dirpick/dirpick.h
+  DESTINATION ${dirpick_install_includedir}/dirpick)
+install(FILES ${PROJECT_SOURCE_DIR}/dos/short_string.h ${PROJECT_SOURCE_DIR}/dos/dos.h
+  DESTINATION ${dirpick_install_includedir}/dos)
+install(FILES
+  ${PROJECT_SOURCE_DIR}/console/console.h
+  ${PROJECT_SOURCE_DIR}/console/backend.h
+  ${PROJECT_SOURCE_DIR}/console/cp437.h
+  ${PROJECT_SOURCE_DIR}/console/terminal.h
+  ${PROJECT_SOURCE_DIR}/console/scripted.h
+  DESTINATION ${dirpick_install_includedir}/console)
+
+# The CMake package.
+install(EXPORT dirpickTargets
+  NAMESPACE dirpick::
+  FILE dirpickTargets.cmake
+  DESTINATION ${dirpick_install_cmakedir})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/dirpickConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/dirpickConfig.cmake
+  INSTALL_DESTINATION ${dirpick_install_cmakedir})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/dirpickConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/dirpickConfig.cmake
+  ${PROJECT_BINARY_DIR}/dirpickConfigVersion.cmake
+  DESTINATION ${dirpick_install_cmakedir})
+
+# pkg-config files, one per CMake target an embedder links. Their prefix is found from the
+# file's own place, so an install with `cmake --install --prefix DIR` works wherever DIR is.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(dirpick_pc_prefix "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH dirpick_pc_up "/p/${dirpick_install_pkgconfigdir}" "/p")
+  string(REGEX REPLACE "/$" "" dirpick_pc_up "${dirpick_pc_up}")
+  set(dirpick_pc_prefix "\${pcfiledir}/${dirpick_pc_up}")
+endif()
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(dirpick_pc_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(dirpick_pc_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+# tinfo goes in as linker flags only: its compile flags (feature-test macros) are no business
+# of a program that embeds the picker.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(dirpick_pc_tinfo REQUIRED QUIET tinfo)
+set(dirpick_pc_tinfo_libs "")
+foreach(dir ${dirpick_pc_tinfo_LIBRARY_DIRS})
+  if(NOT dir IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
+    string(APPEND dirpick_pc_tinfo_libs " -L${dir}")
+  endif()
+endforeach()
+foreach(lib ${dirpick_pc_tinfo_LIBRARIES})
+  string(APPEND dirpick_pc_tinfo_libs " -l${lib}")
+endforeach()
+foreach(pc dirpick dirpick-terminal dirpick-scripted)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${dirpick_install_pkgconfigdir})
+endforeach()
