@@ -13,6 +13,21 @@
 #   dirpick::dos, dirpick::console  the layers under the picker, brought in by dirpick::dirpick
 # A program links dirpick::dirpick and one or both backends, so a test binary never pulls in
 # the terminal code and tinfo unless it asks for them.
+
+# The headers need C++20; a program that links any of the libraries is compiled as such.
+target_compile_features(dos PUBLIC cxx_std_20)
+
+# The same names inside a build that takes this project in with add_subdirectory.
+add_library(dirpick::dirpick ALIAS dirpick)
+add_library(dirpick::console_terminal ALIAS console_terminal)
+add_library(dirpick::console_scripted ALIAS console_scripted)
+
+# A project that builds this one as its subdirectory installs it only when it asks to.
+option(DIRPICK_INSTALL "Generate the install rules and package files" ${PROJECT_IS_TOP_LEVEL})
+if(NOT DIRPICK_INSTALL)
+  return()
+endif()
+
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
