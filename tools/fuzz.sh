@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer on) and
+# runs each one for a fixed time, starting from its seed corpus in tests/fuzz/corpus/.
+# Usage: tools/fuzz.sh [SECONDS_PER_TARGET]   (default 60; FUZZ_BUILD_DIR overrides build-fuzz)
+# The targets run side by side when the machine has two cores or more. New corpus entries stay
+# in the build directory; an input that breaks a check is saved there too, and the run fails
+# with the command that replays it. Keep such an input in tests/fuzz/regressions/<target>/ so
+# that fuzz_regression_tests replays it in every build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
+jobs=$(nproc 2>/dev/null || echo 2)
+targets=(pick search)
+declare -A max_len=([pick]=2048 [search]=4096)
+
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DDIRPICK_FUZZ=ON -DDIRPICK_SANITIZE=ON -DDIRPICK_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build_dir" -j "$jobs" --target "${targets[@]/%/_fuzzer}"
+
+# Runs one target for the given time; its log goes to the build directory.
+run_target() {
+  local target=$1
+  local work="$build_dir/fuzz-corpus/$target" findings="$build_dir/fuzz-findings/$target"
+  mkdir -p "$work" "$findings"
+  "$build_dir/tests/fuzz/${target}_fuzzer" -max_total_time="$seconds" \
+    -max_len="${max_len[$target]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$findings/" "$work" "tests/fuzz/corpus/$target" \
+    >"$build_dir/fuzz-$target.log" 2>&1
+}
+
+declare -A pid status
+parallel=$((jobs >= 2 ? 1 : 0))
+for target in "${targets[@]}"; do
+  echo "fuzzing $target for ${seconds}s"
+  if ((parallel)); then
+    run_target "$target" &
+    pid[$target]=$!
+  else
+    status[$target]=0
+    run_target "$target" || status[$target]=$?
+  fi
+done
+if ((parallel)); then
+  for target in "${targets[@]}"; do
+    status[$target]=0
+    wait "${pid[$target]}" || status[$target]=$?
+  done
+fi
+
+failed=0
+for target in "${targets[@]}"; do
+  log="$build_dir/fuzz-$target.log"
+  done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 || true)
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  echo "$target: ${runs:-?} executions; ${done_line:-no final line}"
+  if [[ ${status[$target]} -ne 0 ]]; then
+    failed=1
+    echo "$target: FAULT FOUND (exit ${status[$target]}); the end of $log:" >&2
+    tail -40 "$log" >&2
+    for input in "$build_dir/fuzz-findings/$target"/*; do
+      [[ -e $input ]] || continue
+      echo "replay: $build_dir/tests/fuzz/${target}_fuzzer $input" >&2
+    done
+  fi
+done
+exit "$failed"
