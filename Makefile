@@ -48,3 +48,24 @@ format:
 
 clean:
 	@rm -rf $(BUILD_DIR)
+
+.PHONY: test-asan fuzz
+
+# The whole test suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer (the
+# asan preset, in build-asan/). Every test program and every child it starts writes its reports
+# to build-asan/sanitizer-logs/; any report fails the run, even one from a test that passed.
+test-asan: deps-test
+	@cmake --preset asan $(CMAKE_FLAGS) >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@rm -rf build-asan/sanitizer-logs && mkdir -p build-asan/sanitizer-logs
+	@status=0; ctest --preset asan -j $(JOBS) || status=$$?; \
+	  if [ -n "$$(ls -A build-asan/sanitizer-logs)" ]; then \
+	    echo "Sanitizer reports:" >&2; cat build-asan/sanitizer-logs/* >&2; status=1; \
+	  fi; \
+	  exit $$status
+
+# Short runs of the fuzz targets (clang's libFuzzer) from the seed corpora, in build-fuzz/.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@tools/ensure-deps.sh fuzz
+	@tools/fuzz.sh $(FUZZ_SECONDS)

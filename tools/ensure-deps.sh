@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that one of the project's tasks needs, and only the missing ones.
-# Usage: tools/ensure-deps.sh run|test|bench
+# Usage: tools/ensure-deps.sh run|test|bench|fuzz
 # Runs apt-get as root directly, otherwise through sudo; when neither can work it prints the
 # one command that would, and fails.
 set -euo pipefail
@@ -8,12 +8,14 @@ set -euo pipefail
 run_pkgs=(cmake ninja-build g++ make pkg-config libncurses-dev)
 test_pkgs=("${run_pkgs[@]}" libgtest-dev libgmock-dev libvterm-dev)
 bench_pkgs=("${test_pkgs[@]}" libbenchmark-dev)
+fuzz_pkgs=("${test_pkgs[@]}" clang libclang-rt-14-dev)
 
 case "${1:-test}" in
   run) wanted=("${run_pkgs[@]}") ;;
   test) wanted=("${test_pkgs[@]}") ;;
   bench) wanted=("${bench_pkgs[@]}") ;;
-  *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
+  fuzz) wanted=("${fuzz_pkgs[@]}") ;;
+  *) echo "usage: $0 run|test|bench|fuzz" >&2; exit 2 ;;
 esac
 
 missing=()
