@@ -1,0 +1,55 @@
+// The driver's whole run of five passes under valgrind's memory checker: no leak and no invalid
+// access, with the usual keys of every pass (moves, type-ahead, Enter, Esc, F1).
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "tests/faults/fault_fixture.h"
+
+namespace faults {
+namespace {
+
+using LeakCheck = DriverFixture;
+
+TEST_F(LeakCheck, FivePassesUnderValgrindReportNoLeakAndNoError) {
+  if (DIRPICK_SANITIZED) GTEST_SKIP() << "built with sanitizers: valgrind cannot run it";
+  if (std::string(DIRPICK_VALGRIND).empty()) GTEST_SKIP() << "valgrind is not installed";
+  FixtureDir dir(
+      {{"readme.txt"}, {"autoexec.bat"}, {"config.sys"}, {"zebra.dat"}, {"longfilename.txt"}});
+  const std::string log = dir.Path() + "/.valgrind.log";
+  pty_vterm::LaunchOptions run = DriverRun(dir.Path());
+  run.argv = {DIRPICK_VALGRIND,
+              "--quiet",
+              "--leak-check=full",
+              "--show-leak-kinds=definite,indirect,possible",
+              "--errors-for-leak-kinds=definite,indirect,possible",
+              "--error-exitcode=99",
+              "--log-file=" + log,
+              DIRPICK_DRIVER_PATH};
+  Start(run);
+
+  const char* const kPassKeys[][3] = {
+      {"\x1b[C", "\x1b[B", kEnter},      // moves
+      {"c", "o", kEnter},                // type-ahead
+      {"q", "\x08", kEsc},               // no match, Backspace
+      {"\x1b[6~", "\x1b[5~", "\x1bOP"},  // pages, F1
+      {"z", "\x1b[D", kEnter},
+  };
+  for (const auto& keys : kPassKeys) {
+    WaitForPicker(30s);
+    for (const char* key : keys) {
+      ASSERT_TRUE(term_.Send(key));
+    }
+    WaitForPrompt(30s);
+    ASSERT_TRUE(term_.Send("x"));
+  }
+  ASSERT_TRUE(term_.WaitForExit(30s)) << term_.ScreenText();
+  std::ifstream in(log);
+  const std::string report(std::istreambuf_iterator<char>(in), {});
+  EXPECT_TRUE(term_.Exit().exited);
+  EXPECT_EQ(term_.Exit().code, 0) << "valgrind's findings:\n" << report;
+  EXPECT_EQ(report, "") << "valgrind's findings";
+}
+
+}  // namespace
+}  // namespace faults
