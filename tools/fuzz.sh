@@ -10,7 +10,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
-build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
+# Absolute paths throughout: the checks change the current directory while an input runs, and
+# the fuzzer writes a failing input at that moment.
+build_dir=$(realpath -m "${FUZZ_BUILD_DIR:-build-fuzz}")
+corpus_dir=$PWD/tests/fuzz/corpus
 jobs=$(nproc 2>/dev/null || echo 2)
 targets=(pick search)
 declare -A max_len=([pick]=2048 [search]=4096)
@@ -27,7 +30,7 @@ run_target() {
   mkdir -p "$work" "$findings"
   "$build_dir/tests/fuzz/${target}_fuzzer" -max_total_time="$seconds" \
     -max_len="${max_len[$target]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$findings/" "$work" "tests/fuzz/corpus/$target" \
+    -artifact_prefix="$findings/" "$work" "$corpus_dir/$target" \
     >"$build_dir/fuzz-$target.log" 2>&1
 }
 

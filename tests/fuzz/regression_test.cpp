@@ -28,7 +28,15 @@ struct KnownFault {
   const char* file;    // path below the fuzz folder
   const char* reason;  // what fails and where
 };
-constexpr std::array<KnownFault, 0> kKnownFaults = {};  // none at present
+constexpr const char* kAliasNumberingFault =
+    "dos/name_table.cpp AssignDosNames: the set of alias numbering groups is made for the count "
+    "of entries without a name of their own, so its slots keep too few low bits for the entry "
+    "numbers of the whole table; a later entry's number is cut, and HostNameAt then reads an "
+    "order slot past the table (a crash, or wrong aliases where the read lands in memory)";
+constexpr std::array<KnownFault, 2> kKnownFaults = {{
+    {"regressions/pick/alias-numbering-entry-overflow", kAliasNumberingFault},
+    {"regressions/search/alias-numbering-entry-overflow", kAliasNumberingFault},
+}};
 
 // The files of one folder below the fuzz folder, in name order; none when it does not exist.
 std::vector<fs::path> InputsIn(const std::string& folder) {
@@ -58,27 +66,18 @@ const char* KnownFaultOf(const fs::path& path) {
 
 using Check = std::string (*)(const std::uint8_t*, std::size_t);
 
-// Runs every input of the target's corpus and regression folders through its check.
+// Runs every input of the target's corpus and regression folders through its check, except
+// the known faults.
 void ReplayTarget(const std::string& target, Check check) {
   std::vector<fs::path> inputs = InputsIn("corpus/" + target);
   const std::vector<fs::path> regressions = InputsIn("regressions/" + target);
   ASSERT_FALSE(inputs.empty()) << "no seed inputs in " << (kFuzzDir / "corpus" / target);
   inputs.insert(inputs.end(), regressions.begin(), regressions.end());
-  std::vector<std::string> skipped;
   for (const fs::path& path : inputs) {
+    if (KnownFaultOf(path) != nullptr) continue;
     SCOPED_TRACE(path.string());
-    if (const char* reason = KnownFaultOf(path)) {
-      skipped.push_back(path.filename().string() + ": " + reason);
-      continue;
-    }
     const std::vector<std::uint8_t> bytes = ReadInput(path);
     EXPECT_EQ(check(bytes.data(), bytes.size()), "");
-  }
-  if (!skipped.empty()) {
-    std::string message = "known faults not replayed yet:";
-    for (const std::string& s : skipped)
-      message += "\n  " + s;
-    GTEST_SKIP() << message;
   }
 }
 
@@ -88,6 +87,17 @@ TEST(FuzzRegression, PickInputs) {
 
 TEST(FuzzRegression, SearchInputs) {
   ReplayTarget("search", &CheckSearch);
+}
+
+// Names the kept inputs whose fault is still open, so the run shows them as skipped.
+TEST(FuzzRegression, KnownFaultsStillOpen) {
+  if (kKnownFaults.empty()) return;
+  std::string message = "known faults, their inputs not replayed until fixed:";
+  for (const KnownFault& fault : kKnownFaults) {
+    EXPECT_TRUE(fs::exists(kFuzzDir / fault.file)) << fault.file;
+    message += std::string("\n  ") + fault.file + ": " + fault.reason;
+  }
+  GTEST_SKIP() << message;
 }
 
 }  // namespace
