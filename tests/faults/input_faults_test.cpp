@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -143,6 +144,46 @@ TEST_F(InputFaults, UnreadableAndDeletedDirectoriesReportMinusOne) {
     EXPECT_EQ(term_.RowText(1), "filname =");
     EXPECT_EQ(term_.Output().find("\u2554", seen), std::string::npos) << "a window was drawn";
   }
+}
+
+// A current directory whose path is longer than the system's path limit is still a directory
+// the program can list through ".": its files must appear like any others.
+TEST_F(InputFaults, DirectoryDeeperThanThePathLimitIsListed) {
+  GTEST_SKIP() << "fault in the directory search: a current directory whose path is longer "
+                  "than PATH_MAX is looked up by its absolute path (getcwd into a PATH_MAX "
+                  "buffer fails), so its files are reported as none (IRetVal = -1)";
+  FixtureDir root;
+  const std::string part(200, 'd');
+  constexpr int kDepth = 22;  // over 4400 bytes of path
+  int dir_fd = open(root.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 0; level < kDepth && dir_fd >= 0; ++level) {
+    const int parent = dir_fd;
+    dir_fd = mkdirat(parent, part.c_str(), 0755) == 0
+                 ? openat(parent, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                 : -1;
+    close(parent);
+  }
+  ASSERT_GE(dir_fd, 0);
+  for (const char* name : {"readme.txt", "autoexec.bat"}) {
+    const int fd = openat(dir_fd, name, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  close(dir_fd);
+
+  pty_vterm::LaunchOptions run = DriverRun(root.Path());
+  run.argv = {"/bin/bash",
+              "-c",
+              "for i in $(seq \"$2\"); do cd \"$1\" || exit 126; done; exec \"$0\"",
+              DIRPICK_DRIVER_PATH,
+              part,
+              std::to_string(kDepth)};
+  Start(run);
+  WaitForPicker();
+  ASSERT_TRUE(term_.Send(kEnter));
+  WaitForPrompt();
+  EXPECT_EQ(term_.RowText(1), "filname = AUTOEXEC.BAT");
+  term_.Kill();
 }
 
 // Makes count empty files named F0000000, F0000001, ... in dir. Hard links to a few files keep
