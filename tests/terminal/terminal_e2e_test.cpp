@@ -64,6 +64,9 @@ struct TerminalCase {
   std::vector<std::pair<std::string, std::string>> keys;  // bytes -> echoed codes
 };
 
+// Test names and failure messages show a case by its terminal type.
+void PrintTo(const TerminalCase& c, std::ostream* out) { *out << c.term; }
+
 const TerminalCase kTerminals[] = {
     {"xterm-256color",
      true,
