@@ -69,7 +69,7 @@ TEST_F(InputFaults, OddNamesAreListedSafelyAndOthersLeftOut) {
   constexpr std::size_t kOrdinaryFiles = 13;  // plain.txt to link.txt
   FixtureDir dir(entries);
   Start(DriverRun(dir.Path()));
-  WaitForPicker();
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
 
   const std::vector<std::string> names = NamesInWindow(term_, 0, 23);
   const std::set<std::string> distinct(names.begin(), names.end());
@@ -99,7 +99,7 @@ TEST_F(InputFaults, OddNamesAreListedSafelyAndOthersLeftOut) {
   for (std::size_t i = 1; i < names.size(); ++i)
     ASSERT_TRUE(term_.Send("\x1b[C"));
   ASSERT_TRUE(term_.Send(kEnter));
-  WaitForPrompt();
+  ASSERT_NO_FATAL_FAILURE(WaitForPrompt());
   EXPECT_EQ(term_.RowText(1), "filname = " + names.back());
   ASSERT_TRUE(term_.Signal(SIGINT));
   ExpectHandedBack();
@@ -133,9 +133,9 @@ TEST_F(InputFaults, UnreadableAndDeletedDirectoriesReportMinusOne) {
     SCOPED_TRACE("deleted");
     auto dir = std::make_unique<FixtureDir>(std::vector<HostEntry>{"readme.txt"});
     Start(DriverRun(dir->Path()));
-    WaitForPicker();
+    ASSERT_NO_FATAL_FAILURE(WaitForPicker());
     ASSERT_TRUE(term_.Send(kEsc));
-    WaitForPrompt();
+    ASSERT_NO_FATAL_FAILURE(WaitForPrompt());
     dir.reset();  // the driver's current directory is gone
     const std::size_t seen = term_.Output().size();
     ASSERT_TRUE(term_.Send("x"));
@@ -179,9 +179,9 @@ TEST_F(InputFaults, DirectoryDeeperThanThePathLimitIsListed) {
               part,
               std::to_string(kDepth)};
   Start(run);
-  WaitForPicker();
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
   ASSERT_TRUE(term_.Send(kEnter));
-  WaitForPrompt();
+  ASSERT_NO_FATAL_FAILURE(WaitForPrompt());
   EXPECT_EQ(term_.RowText(1), "filname = AUTOEXEC.BAT");
   term_.Kill();
 }
@@ -215,13 +215,13 @@ TEST_F(InputFaults, MillionEntryDirectoryOpensAndPagesDown) {
   FixtureDir dir;
   ASSERT_TRUE(MakeNumberedFiles(dir.Path(), 1'000'000));
   Start(DriverRun(dir.Path()));
-  WaitForPicker(60s);
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker(60s));
   EXPECT_EQ(term_.RowText(1).rfind("\u2551 \u25baF0000000\u25c4", 0), 0u) << term_.RowText(1);
   EXPECT_NE(term_.RowText(22).find("F0000109"), std::string::npos) << term_.ScreenText();
   ASSERT_TRUE(term_.Send(kPgDn));
   ASSERT_TRUE(term_.WaitForText("\u25baF0000110\u25c4", kLimit)) << term_.ScreenText();
   ASSERT_TRUE(term_.Send(kEnter));
-  WaitForPrompt(30s);
+  ASSERT_NO_FATAL_FAILURE(WaitForPrompt(30s));
   EXPECT_EQ(term_.RowText(1), "filname = F0000110");
   term_.Kill();
 }
@@ -232,9 +232,9 @@ TEST_F(InputFaults, MillionEntryDirectoryOpensAndPagesDown) {
 TEST_F(InputFaults, ExhaustedArenaIsRunTimeError203WithTheCallersScreen) {
   FixtureDir dir({{"readme.txt"}, {"autoexec.bat"}, {"config.sys"}});
   Start(DriverRunWithFaults(dir.Path(), {"DIRPICK_FAULT_RESERVE_LIMIT=65536"}));
-  WaitForPicker();
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
   ASSERT_TRUE(term_.Send(kEsc));
-  WaitForPrompt();
+  ASSERT_NO_FATAL_FAILURE(WaitForPrompt());
   // 64 KiB hold about two thousand nodes: the second pass will not fit.
   for (int i = 0; i < 4000; ++i) {
     ASSERT_TRUE(dir.Add({"f" + std::to_string(i) + ".txt"}));

@@ -36,11 +36,11 @@ TEST_F(LeakCheck, FivePassesUnderValgrindReportNoLeakAndNoError) {
       {"z", "\x1b[D", kEnter},
   };
   for (const auto& keys : kPassKeys) {
-    WaitForPicker(30s);
+    ASSERT_NO_FATAL_FAILURE(WaitForPicker(30s));
     for (const char* key : keys) {
       ASSERT_TRUE(term_.Send(key));
     }
-    WaitForPrompt(30s);
+    ASSERT_NO_FATAL_FAILURE(WaitForPrompt(30s));
     ASSERT_TRUE(term_.Send("x"));
   }
   ASSERT_TRUE(term_.WaitForExit(30s)) << term_.ScreenText();

@@ -32,10 +32,10 @@ class TerminalFaults : public DriverFixture {
   // window, or the report after it.
   void StartAt(Moment moment, const pty_vterm::LaunchOptions& run) {
     Start(run);
-    WaitForPicker();
+    ASSERT_NO_FATAL_FAILURE(WaitForPicker());
     if (moment == Moment::kAtPrompt) {
       ASSERT_TRUE(term_.Send(kEsc));
-      WaitForPrompt();
+      ASSERT_NO_FATAL_FAILURE(WaitForPrompt());
     }
   }
   // What the moment leaves in view after the program ended.
@@ -68,7 +68,7 @@ class EndingSignals : public TerminalFaults, public testing::WithParamInterface<
 // itself, raised again after the hand-back.
 TEST_P(EndingSignals, HandTheTerminalBackWithTheDocumentedStatus) {
   const SignalCase& c = GetParam();
-  StartAt(c.moment, DriverRun(dir_.Path()));
+  ASSERT_NO_FATAL_FAILURE(StartAt(c.moment, DriverRun(dir_.Path())));
   ASSERT_TRUE(term_.Signal(c.signal));
   ExpectHandedBack();
   if (c.signal == SIGINT) {
@@ -112,9 +112,10 @@ class LostTerminal : public TerminalFaults, public testing::WithParamInterface<H
 
 TEST_P(LostTerminal, EndsTheProgramPromptly) {
   const HangUpCase& c = GetParam();
-  StartAt(c.moment, c.sighup_blocked
-                        ? DriverRunWithFaults(dir_.Path(), {"DIRPICK_FAULT_BLOCK_SIGHUP=1"})
-                        : DriverRun(dir_.Path()));
+  const pty_vterm::LaunchOptions run =
+      c.sighup_blocked ? DriverRunWithFaults(dir_.Path(), {"DIRPICK_FAULT_BLOCK_SIGHUP=1"})
+                       : DriverRun(dir_.Path());
+  ASSERT_NO_FATAL_FAILURE(StartAt(c.moment, run));
   term_.HangUp();
   ASSERT_TRUE(term_.WaitForExit(2s)) << "still running two seconds after the hangup";
   if (c.sighup_blocked) {
@@ -147,8 +148,9 @@ class FailedWrite : public TerminalFaults, public testing::WithParamInterface<Mo
 // and its number as the exit status, with the terminal's modes restored.
 TEST_P(FailedWrite, IsReportedAsRunTimeError101) {
   const std::string trigger = dir_.Path() + "/.fail-writes";
-  StartAt(GetParam(),
-          DriverRunWithFaults(dir_.Path(), {"DIRPICK_FAULT_TTY_WRITE_TRIGGER=" + trigger}));
+  ASSERT_NO_FATAL_FAILURE(
+      StartAt(GetParam(),
+              DriverRunWithFaults(dir_.Path(), {"DIRPICK_FAULT_TTY_WRITE_TRIGGER=" + trigger})));
   ASSERT_TRUE(FixtureDir::Touch(trigger));
   ASSERT_TRUE(term_.Send(GetParam() == Moment::kInPick ? kDown : "x"));
   ASSERT_TRUE(term_.WaitForExit(kLimit)) << term_.ScreenText();
@@ -201,7 +203,7 @@ class ResizeStorm : public TerminalFaults, public testing::WithParamInterface<Mo
 };
 
 TEST_P(ResizeStorm, EndsWithTheWholeScreenRedrawn) {
-  StartAt(GetParam(), DriverRun(dir_.Path()));
+  ASSERT_NO_FATAL_FAILURE(StartAt(GetParam(), DriverRun(dir_.Path())));
   const std::string before = Snapshot(term_);
   const bool cursor_before = term_.CursorVisible();
   Storm();
@@ -213,10 +215,10 @@ TEST_P(ResizeStorm, EndsWithTheWholeScreenRedrawn) {
   // Still working: finish the pick (or start the next one and finish it) with Enter.
   if (GetParam() == Moment::kAtPrompt) {
     ASSERT_TRUE(term_.Send("x"));
-    WaitForPicker();
+    ASSERT_NO_FATAL_FAILURE(WaitForPicker());
   }
   ASSERT_TRUE(term_.Send(kEnter));
-  WaitForPrompt();
+  ASSERT_NO_FATAL_FAILURE(WaitForPrompt());
   EXPECT_EQ(term_.RowText(1), "filname = AUTOEXEC.BAT");
 }
 
@@ -236,7 +238,7 @@ TEST_P(StopAndResume, DrawsTheScreenAgain) {
   run.argv = {"/bin/bash", "-c",
               "set -m; \"$0\"; echo \"stopped $?\"; read -r line; fg >/dev/null; echo \"done $?\"",
               DIRPICK_DRIVER_PATH};
-  StartAt(GetParam(), run);
+  ASSERT_NO_FATAL_FAILURE(StartAt(GetParam(), run));
   const std::string before = Snapshot(term_);
   const bool cursor_before = term_.CursorVisible();
 
@@ -252,11 +254,11 @@ TEST_P(StopAndResume, DrawsTheScreenAgain) {
 
   if (GetParam() == Moment::kAtPrompt) {
     ASSERT_TRUE(term_.Send("x"));
-    WaitForPicker();
+    ASSERT_NO_FATAL_FAILURE(WaitForPicker());
   }
   ASSERT_TRUE(term_.Send("z"));  // type-ahead to the last name
   ASSERT_TRUE(term_.Send(kEnter));
-  WaitForPrompt();
+  ASSERT_NO_FATAL_FAILURE(WaitForPrompt());
   EXPECT_EQ(term_.RowText(1), "filname = ZEBRA.DAT") << "the keys reach the program again";
 }
 
@@ -298,9 +300,9 @@ TEST_P(RedirectedStreams, StillRunOnTheTerminal) {
   Start(run);
   for (int pass = 0; pass < 5; ++pass) {
     SCOPED_TRACE("pass " + std::to_string(pass + 1));
-    WaitForPicker();
+    ASSERT_NO_FATAL_FAILURE(WaitForPicker());
     ASSERT_TRUE(term_.Send(kEsc));
-    WaitForPrompt();
+    ASSERT_NO_FATAL_FAILURE(WaitForPrompt());
     EXPECT_EQ(term_.RowText(0), "IRetVal = 0");
     ASSERT_TRUE(term_.Send("x"));
   }
