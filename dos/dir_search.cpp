@@ -114,7 +114,9 @@ std::uint8_t LookUpDirectory(const std::string& directory, std::string_view part
     Name11 name;
     if (internal::DosNameAt(table, i, name) && name == wanted) {
       if (internal::KindAt(table, i) == EntryKind::kDirectory) {
-        host_name = internal::HostNameAt(table, i);
+        internal::HostName host;
+        internal::HostNameAt(table, i, host);
+        host_name = host.View();
         status = kDosOk;
       }
       break;  // DOS names are unique: a file of that name is a file used as a directory
@@ -171,7 +173,7 @@ std::uint8_t ListingAttrOf(const NameTable& table, std::uint32_t i) {
   const EntryKind kind = internal::KindAt(table, i);
   if (kind == EntryKind::kDirectory) attr |= kAttrDirectory;
   if (kind == EntryKind::kSpecial) attr |= kAttrSystem;
-  if (internal::HostNameAt(table, i).front() == '.') attr |= kAttrHidden;
+  if (internal::IsDotNameAt(table, i)) attr |= kAttrHidden;
   return attr;
 }
 
@@ -203,6 +205,11 @@ std::uint8_t Advance(const OpenSearch& search, SearchRec& rec) {
   }
   const std::uint32_t start = std::max(rec.next_index, kFirstTablePosition) - kFirstTablePosition;
   for (std::uint32_t i = start; i < search.table.count; ++i) {
+    // The names lie in the pool in the order read: fetch a later one while this one is looked at.
+    constexpr std::uint32_t kAhead = 16;
+    if (i + kAhead < search.table.count) {
+      internal::PrefetchEntry(search.table, i + kAhead);
+    }
     const std::uint8_t attr = ListingAttrOf(search.table, i);
     if (!Admits(search.request, attr)) continue;
     Name11 name;
@@ -321,7 +328,9 @@ std::string HostPathOf(const SearchRec& rec) {
   }
   const std::uint32_t i = position - kFirstTablePosition;
   if (i >= search->table.count) return {};
-  return JoinHostPath(search->directory, internal::HostNameAt(search->table, i));
+  internal::HostName host;
+  internal::HostNameAt(search->table, i, host);
+  return JoinHostPath(search->directory, host.View());
 }
 
 std::uint8_t FillEntryDetails(SearchRec& rec) {
@@ -363,7 +372,9 @@ std::string HostPathForDosPath(const char* dos_path) {
   for (std::uint32_t i = 0; i < table.count; ++i) {
     Name11 name;
     if (internal::DosNameAt(table, i, name) && name == wanted) {
-      path = JoinHostPath(directory, internal::HostNameAt(table, i));
+      internal::HostName host;
+      internal::HostNameAt(table, i, host);
+      path = JoinHostPath(directory, host.View());
       break;
     }
   }

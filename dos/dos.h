@@ -31,7 +31,7 @@ void HandBackNow();
 // Formats the report line for an error number and an address in the program image.
 std::string FormatRunErrorReport(std::uint8_t code, const void* address);
 
-inline constexpr std::uint8_t kErrorWriteFault = 101;    // a console write that failed
+inline constexpr std::uint8_t kErrorWriteFault = 101;  // a console write that failed
 inline constexpr std::uint8_t kErrorStackOverflow = 202;
 inline constexpr std::uint8_t kErrorHeapOverflow = 203;
 
@@ -70,11 +70,11 @@ inline constexpr std::uint8_t kAttrArchive = 0x20;
 // The search record. Name, Attr and the search state are filled by FindFirst / FindNext;
 // Time, Date, Size and the read-only bit need a stat and are filled by FillEntryDetails.
 struct SearchRec {
-  std::uint8_t Attr = 0;     // DOS attribute bits of the entry found
-  std::uint16_t Time = 0;    // DOS time: seconds/2 in bits 0-4, minutes 5-10, hours 11-15
-  std::uint16_t Date = 0;    // DOS date: day 0-4, month 5-8, year-1980 9-15
-  std::uint32_t Size = 0;    // bytes, clamped to 32 bits
-  char Name[13] = {};        // ASCIZ "NAME.EXT", no dot for a blank extension
+  std::uint8_t Attr = 0;   // DOS attribute bits of the entry found
+  std::uint16_t Time = 0;  // DOS time: seconds/2 in bits 0-4, minutes 5-10, hours 11-15
+  std::uint16_t Date = 0;  // DOS date: day 0-4, month 5-8, year-1980 9-15
+  std::uint32_t Size = 0;  // bytes, clamped to 32 bits
+  char Name[13] = {};      // ASCIZ "NAME.EXT", no dot for a blank extension
   // Search state, owned by the directory search.
   std::uint32_t search_id = 0;   // 0: no search open on this record
   std::uint32_t next_index = 0;  // next entry of the directory table to look at

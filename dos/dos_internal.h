@@ -18,9 +18,10 @@ namespace dos::internal {
 // both padded with blanks ("README  TXT"); '?' in a template matches any byte.
 using Name11 = std::array<char, 11>;
 
-// A host name turned into DOS bytes: code page 437, upper-cased with the DOS table.
+// A host name turned into DOS bytes: code page 437, upper-cased with the DOS table. The bytes
+// past the length are left as they are: clearing them would cost more than the conversion.
 struct ConvertedName {
-  std::array<std::uint8_t, 255> bytes{};  // the converted bytes, one per host character
+  std::array<std::uint8_t, 255> bytes;  // the converted bytes, one per host character
   std::uint8_t length = 0;                // bytes in use
   bool lossy = false;                     // a host character had no DOS byte and became '_'
 };
@@ -63,18 +64,34 @@ bool HasWildcard(std::string_view part);
 // What an entry is, as far as the DOS attributes care.
 enum class EntryKind : std::uint8_t { kFile = 0, kDirectory = 1, kSpecial = 2 };
 
+// The key of one entry: the first 8 bytes of its host name, big-endian with zeros after a
+// shorter name (names hold no zero byte, so keys order like the names until two names share
+// their first 8 bytes), and the pool offset of the entry's record.
+struct NameKey {
+  std::uint32_t high = 0;    // name bytes 0-3
+  std::uint32_t low = 0;     // name bytes 4-7
+  std::uint32_t offset = 0;  // of the record: length byte, kind byte, name bytes from the 9th
+};
+
 // Every entry of one host directory (except "." and ".."), in the byte order of the host
-// names, with the DOS name each one shows. The storage is one pool of host names in the order
-// read, an index of pool offsets in host byte order, and a 32-bit word per entry holding its
-// alias tail; the DOS names themselves are worked out again from the host names when needed.
+// names, with the DOS name each one shows. The storage is the keys in host byte order, a pool
+// of records with the rest of each name, and a 32-bit word per entry holding its alias tail;
+// the DOS names themselves are worked out again from the host names when needed.
 struct NameTable {
-  std::uint8_t* pool = nullptr;    // records: length byte, kind byte, host name bytes
+  NameKey* keys = nullptr;         // one per entry, in host byte order
+  std::size_t key_bytes = 0;       // bytes of the keys mapping
+  std::uint8_t* pool = nullptr;    // the records, in the order the directory was read
   std::size_t pool_bytes = 0;      // bytes of the pool mapping
-  std::uint32_t* order = nullptr;  // pool offset of each entry, in host byte order
   std::uint32_t* tails = nullptr;  // per entry: kClaimsOwnName, an alias tail, or kNoDosName
-  std::size_t index_bytes = 0;     // bytes of the order mapping
   std::size_t tail_bytes = 0;      // bytes of the tails mapping
   std::uint32_t count = 0;         // entries
+};
+
+// A host name copied out of a table; the bytes past the length are left as they are.
+struct HostName {
+  std::array<char, 255> bytes;
+  std::uint8_t length = 0;
+  std::string_view View() const { return {bytes.data(), length}; }
 };
 
 inline constexpr std::uint32_t kNoDosName = 0;               // no alias left: not listed
@@ -85,10 +102,14 @@ inline constexpr std::uint32_t kLastAliasTail = 9999999;     // "~9999999" fills
 bool ReadNameTable(const std::string& host_directory, NameTable& table);
 // Frees what the table holds; harmless on an empty table.
 void FreeNameTable(NameTable& table);
-// The host name of entry i.
-std::string_view HostNameAt(const NameTable& table, std::uint32_t i);
+// Copies the host name of entry i.
+void HostNameAt(const NameTable& table, std::uint32_t i, HostName& name);
 // The kind of entry i.
 EntryKind KindAt(const NameTable& table, std::uint32_t i);
+// True when the host name of entry i begins with a dot.
+bool IsDotNameAt(const NameTable& table, std::uint32_t i);
+// Asks the memory system for the record of entry i ahead of its use.
+void PrefetchEntry(const NameTable& table, std::uint32_t i);
 // The DOS name of entry i in fixed form; false when the entry has none.
 bool DosNameAt(const NameTable& table, std::uint32_t i, Name11& name);
 

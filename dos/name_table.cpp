@@ -1,7 +1,8 @@
-// The name table of one host directory: every host name read once into a byte pool, put in
-// host byte order, and given its DOS name (its own when it is a valid 8.3 name that no earlier
-// name claimed, otherwise an alias with the lowest free numeric tail). The memory kept per
-// entry is the pool record plus two 32-bit words; DOS names are worked out again on demand.
+// The name table of one host directory: every host name read once into a key (its first 8
+// bytes) and a pool record (the rest), put in host byte order, and given its DOS name (its own
+// when it is a valid 8.3 name that no earlier name claimed, otherwise an alias with the lowest
+// free numeric tail). The memory kept per entry is a 12-byte key, a 2-byte record header with
+// the name bytes past the 8th, and a 32-bit tail; DOS names are worked out again on demand.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -21,7 +22,7 @@ namespace {
 
 // Bytes the tables hold, for the benchmark's figure of memory per entry.
 struct TableMemory {
-  std::size_t in_use = 0;  // bytes mapped (or touched, for growing regions) now
+  std::size_t in_use = 0;  // bytes mapped (or written, for growing regions) now
   std::size_t peak = 0;    // most bytes in use since the last reset
 };
 
@@ -54,15 +55,6 @@ void UnmapBytes(void* block, std::size_t bytes) {
   const std::size_t size = PageRoundUp(std::max<std::size_t>(bytes, 1));
   munmap(block, size);
   CountBytes(0, size);
-}
-
-// Cuts a mapping of MapBytes down to fewer bytes in place, returning the rest to the system.
-void ShrinkBytes(void* block, std::size_t bytes, std::size_t new_bytes) {
-  const std::size_t size = PageRoundUp(std::max<std::size_t>(bytes, 1));
-  const std::size_t new_size = PageRoundUp(std::max<std::size_t>(new_bytes, 1));
-  if (new_size >= size) return;
-  munmap(static_cast<char*>(block) + new_size, size - new_size);
-  CountBytes(0, size - new_size);
 }
 
 // A region that grows while the directory is read; only the pages written are counted,
@@ -113,47 +105,39 @@ void Release(GrowingRegion& region) {
   region = GrowingRegion{};
 }
 
-// The sort key of one entry: the first 8 bytes of its host name, big-endian with zeros
-// after a shorter name, and the offset of its pool record. Names hold no zero byte, so keys
-// order like the names until two names share their first 8 bytes.
-struct SortKey {
-  std::uint32_t high = 0;
-  std::uint32_t low = 0;
-  std::uint32_t offset = 0;
-};
-static_assert(sizeof(SortKey) == 12);
-
 constexpr std::size_t kRecordHeader = 2;  // length byte, kind byte
+constexpr std::size_t kKeyBytes = 8;      // name bytes held in the key
 
-// The table being built: the pool and the keys, both grown as the directory is read.
+// The table being built: the keys and the pool, both grown as the directory is read.
 struct TableBuilder {
-  GrowingRegion pool;
   GrowingRegion keys;
+  GrowingRegion pool;
   std::uint32_t count = 0;
 };
 
 // Adds one host name of the given kind to the table being built.
 void AddEntry(TableBuilder& builder, std::string_view name, EntryKind kind) {
   if (name.empty() || name.size() > 255) return;
-  Reserve(builder.pool, kRecordHeader + name.size());
-  Reserve(builder.keys, sizeof(SortKey));
+  const std::size_t rest = name.size() > kKeyBytes ? name.size() - kKeyBytes : 0;
+  Reserve(builder.pool, kRecordHeader + rest);
+  Reserve(builder.keys, sizeof(NameKey));
   if (builder.pool.used > UINT32_MAX - 256 || builder.count == UINT32_MAX) {
     RunError(kErrorHeapOverflow);
   }
   std::uint8_t* record = builder.pool.data + builder.pool.used;
   record[0] = static_cast<std::uint8_t>(name.size());
   record[1] = static_cast<std::uint8_t>(kind);
-  std::memcpy(record + kRecordHeader, name.data(), name.size());
-  std::uint8_t first[8] = {};
-  std::memcpy(first, name.data(), std::min<std::size_t>(name.size(), 8));
-  SortKey key;
+  if (rest != 0) std::memcpy(record + kRecordHeader, name.data() + kKeyBytes, rest);
+  std::uint8_t first[kKeyBytes] = {};
+  std::memcpy(first, name.data(), std::min(name.size(), kKeyBytes));
+  NameKey key;
   key.high = std::uint32_t{first[0]} << 24 | std::uint32_t{first[1]} << 16 |
              std::uint32_t{first[2]} << 8 | first[3];
   key.low = std::uint32_t{first[4]} << 24 | std::uint32_t{first[5]} << 16 |
             std::uint32_t{first[6]} << 8 | first[7];
   key.offset = static_cast<std::uint32_t>(builder.pool.used);
   std::memcpy(builder.keys.data + builder.keys.used, &key, sizeof key);
-  Commit(builder.pool, kRecordHeader + name.size());
+  Commit(builder.pool, kRecordHeader + rest);
   Commit(builder.keys, sizeof key);
   ++builder.count;
 }
@@ -165,42 +149,71 @@ void AbandonBuilder(TableBuilder& builder) {
   builder = TableBuilder{};
 }
 
-// The host name of the pool record at an offset.
-std::string_view NameAtOffset(const std::uint8_t* pool, std::uint32_t offset) {
-  return {reinterpret_cast<const char*>(pool + offset + kRecordHeader), pool[offset]};
+// The name bytes past the 8th of the record at an offset.
+std::string_view RestAtOffset(const std::uint8_t* pool, std::uint32_t offset) {
+  const std::size_t length = pool[offset];
+  return {reinterpret_cast<const char*>(pool + offset + kRecordHeader),
+          length > kKeyBytes ? length - kKeyBytes : 0};
 }
 
-// Puts the keys in host byte order and turns them into the table's order index, in place.
+// Byte `digit` (0 = the name's first) of a key.
+std::uint8_t KeyByte(const NameKey& key, unsigned digit) {
+  const std::uint32_t half = digit < 4 ? key.high : key.low;
+  return static_cast<std::uint8_t>(half >> (24 - 8 * (digit % 4)));
+}
+
+// Puts keys in host byte order: a least-significant-first radix sort over the 8 key bytes
+// (bytes that all keys share are skipped), then names alike in all 8 bytes by the rest.
+void SortKeys(NameKey* keys, std::uint32_t count, const std::uint8_t* pool) {
+  std::array<std::array<std::uint32_t, 256>, kKeyBytes> sizes{};
+  for (std::uint32_t i = 0; i < count; ++i) {
+    for (unsigned digit = 0; digit < kKeyBytes; ++digit)
+      ++sizes[digit][KeyByte(keys[i], digit)];
+  }
+  const std::size_t bytes = std::size_t{count} * sizeof(NameKey);
+  auto* spare = static_cast<NameKey*>(MapBytes(bytes));
+  NameKey* from = keys;
+  NameKey* to = spare;
+  for (unsigned digit = kKeyBytes; digit-- > 0;) {
+    if (sizes[digit][KeyByte(from[0], digit)] == count) continue;
+    std::array<std::uint32_t, 256> next;
+    std::uint32_t at = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+      next[b] = at;
+      at += sizes[digit][b];
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+      to[next[KeyByte(from[i], digit)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != keys) std::memcpy(keys, from, bytes);
+  UnmapBytes(spare, bytes);
+  const auto rest_less = [pool](const NameKey& a, const NameKey& b) {
+    return CompareShort(RestAtOffset(pool, a.offset), RestAtOffset(pool, b.offset)) < 0;
+  };
+  for (std::uint32_t start = 0; start < count;) {
+    std::uint32_t end = start + 1;
+    while (end < count && keys[end].high == keys[start].high && keys[end].low == keys[start].low) {
+      ++end;
+    }
+    if (end - start > 1) std::sort(keys + start, keys + end, rest_less);
+    start = end;
+  }
+}
+
+// Puts the entries in host byte order and turns the builder's regions into the table's.
 void SortIntoOrder(TableBuilder& builder, NameTable& table) {
   if (builder.count == 0) {
     AbandonBuilder(builder);
     return;
   }
-  auto* keys = reinterpret_cast<SortKey*>(builder.keys.data);
-  const std::uint8_t* pool = builder.pool.data;
-  std::sort(keys, keys + builder.count, [pool](const SortKey& a, const SortKey& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    const std::string_view name_a = NameAtOffset(pool, a.offset);
-    const std::string_view name_b = NameAtOffset(pool, b.offset);
-    return CompareShort(name_a.substr(std::min<std::size_t>(name_a.size(), 8)),
-                        name_b.substr(std::min<std::size_t>(name_b.size(), 8))) < 0;
-  });
-  // Each 4-byte offset lands at or before the key it came from, which is read first.
-  for (std::uint32_t i = 0; i < builder.count; ++i) {
-    std::uint32_t offset;
-    std::memcpy(&offset, builder.keys.data + std::size_t{i} * sizeof(SortKey) + 8, sizeof offset);
-    std::memcpy(builder.keys.data + std::size_t{i} * 4, &offset, sizeof offset);
-  }
-  // The regions become plain mappings of the table, cut to what they hold.
   table.count = builder.count;
+  table.keys = reinterpret_cast<NameKey*>(builder.keys.data);
+  table.key_bytes = TrimRegion(builder.keys);
   table.pool = builder.pool.data;
   table.pool_bytes = TrimRegion(builder.pool);
-  table.order = reinterpret_cast<std::uint32_t*>(builder.keys.data);
-  table.index_bytes = TrimRegion(builder.keys);
-  ShrinkBytes(table.order, table.index_bytes, std::size_t{table.count} * 4);
-  table.index_bytes = std::size_t{table.count} * 4;
   builder = TableBuilder{};
+  SortKeys(table.keys, table.count, table.pool);
 }
 
 // An open-addressing set of entry numbers; each slot holds the entry number plus one in its
@@ -212,14 +225,15 @@ struct EntrySet {
   unsigned index_bits = 32;  // low bits holding the entry number plus one
 };
 
-// Makes a set with room for `entries` entries at a load of at most four fifths.
-EntrySet MakeEntrySet(std::uint32_t entries) {
+// Makes a set with room for `entries` entries numbered below `entry_limit`, at a load of at
+// most four fifths.
+EntrySet MakeEntrySet(std::uint64_t entries, std::uint32_t entry_limit) {
   EntrySet set;
-  set.capacity = static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(std::uint64_t{entries} * 5 / 4 + 16, UINT32_MAX));
+  set.capacity =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(entries * 5 / 4 + 16, UINT32_MAX));
   set.bytes = std::size_t{set.capacity} * 4;
   set.slots = static_cast<std::uint32_t*>(MapBytes(set.bytes));
-  set.index_bits = static_cast<unsigned>(std::bit_width(entries));
+  set.index_bits = static_cast<unsigned>(std::bit_width(entry_limit));
   return set;
 }
 
@@ -227,6 +241,11 @@ EntrySet MakeEntrySet(std::uint32_t entries) {
 void FreeEntrySet(EntrySet& set) {
   UnmapBytes(set.slots, set.bytes);
   set = EntrySet{};
+}
+
+// The first slot a key's hash probes.
+std::size_t SlotOf(const EntrySet& set, std::uint64_t hash) {
+  return static_cast<std::size_t>(((hash >> 32) * set.capacity) >> 32);
 }
 
 // The slot holding an entry whose key equals the wanted one (by `same(entry)`), or the empty
@@ -237,7 +256,7 @@ std::uint32_t* FindSlot(const EntrySet& set, std::uint64_t hash, Same same) {
       set.index_bits >= 32 ? UINT32_MAX : (std::uint32_t{1} << set.index_bits) - 1;
   const std::uint32_t tag =
       set.index_bits >= 32 ? 0 : static_cast<std::uint32_t>(hash) & ~index_mask;
-  std::size_t at = static_cast<std::size_t>(((hash >> 32) * set.capacity) >> 32);
+  std::size_t at = SlotOf(set, hash);
   for (;;) {
     std::uint32_t* slot = set.slots + at;
     if (*slot == 0) return slot;
@@ -273,29 +292,32 @@ std::uint64_t HashBytes(const char* bytes, std::size_t length) {
   return hash ^ (hash >> 29);
 }
 
-// The key under which aliases share their numbering: the first 6 bytes of the primary name
-// and the extension give the same alias for every tail, since a tail of two or more digits
-// keeps fewer bytes of the primary.
-struct AliasGroup {
-  char bytes[9] = {};
-  std::uint8_t length = 0;
-};
-
-// The numbering group of an alias basis.
-AliasGroup GroupOf(const AliasBasis& basis) {
-  AliasGroup group;
-  const std::size_t primary = std::min<std::size_t>(basis.primary_length, 6);
-  std::memcpy(group.bytes, basis.primary.data(), primary);
-  group.bytes[primary] = '.';
-  std::memcpy(group.bytes + primary + 1, basis.extension.data(), basis.extension_length);
-  group.length = static_cast<std::uint8_t>(primary + 1 + basis.extension_length);
-  return group;
+// The numbering region of a name "PREFIX~digits.EXT": the name with its digits turned into
+// '#', and the number they spell; false for a name without such a tail. All aliases with the
+// same prefix, extension and number of digits share one region, whatever basis they came from.
+bool TailOfName(const Name11& name, Name11& region, std::uint32_t& number) {
+  std::size_t end = 8;
+  while (end > 0 && name[end - 1] == ' ')
+    --end;
+  std::size_t digits = end;
+  while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9')
+    --digits;
+  if (digits == end || digits == 0 || name[digits - 1] != '~') return false;
+  region = name;
+  number = 0;
+  for (std::size_t k = digits; k < end; ++k) {
+    number = number * 10 + static_cast<std::uint32_t>(name[k] - '0');
+    region[k] = '#';
+  }
+  return true;
 }
 
 // The alias basis of entry i.
 AliasBasis BasisAt(const NameTable& table, std::uint32_t i) {
+  HostName host;
+  HostNameAt(table, i, host);
   ConvertedName converted;
-  ConvertHostName(HostNameAt(table, i), converted);
+  ConvertHostName(host.View(), converted);
   AliasBasis basis;
   MakeAliasBasis(converted, basis);
   return basis;
@@ -307,65 +329,104 @@ void AssignDosNames(NameTable& table) {
   table.tail_bytes = std::size_t{table.count} * 4;
   table.tails = static_cast<std::uint32_t*>(MapBytes(table.tail_bytes));
   if (table.count == 0) return;
-  EntrySet taken = MakeEntrySet(table.count);
+  EntrySet taken = MakeEntrySet(table.count, table.count);
   const auto same_name = [&table](const Name11& name) {
     return [&table, &name](std::uint32_t entry) {
       Name11 other;
       return DosNameAt(table, entry, other) && other == name;
     };
   };
-  std::uint32_t without_name = 0;
-  for (std::uint32_t i = 0; i < table.count; ++i) {
-    ConvertedName converted;
-    ConvertHostName(HostNameAt(table, i), converted);
+  // The names of a batch of claims are fetched ahead of their turn, since the records lie in
+  // the order the directory was read.
+  constexpr std::uint32_t kBatch = 32;
+  struct Claim {
     Name11 form;
-    if (!IsValidShortName(converted, form)) {
-      ++without_name;
-      continue;
+    std::uint64_t hash;
+    bool valid;
+  };
+  std::uint32_t without_name = 0;
+  for (std::uint32_t batch = 0; batch < table.count; batch += kBatch) {
+    const std::uint32_t batch_end = std::min(table.count - batch, kBatch) + batch;
+    for (std::uint32_t i = batch_end; i < std::min(table.count - batch_end, kBatch) + batch_end;
+         ++i) {
+      PrefetchEntry(table, i);
     }
-    const std::uint64_t hash = HashBytes(form.data(), form.size());
-    std::uint32_t* slot = FindSlot(taken, hash, same_name(form));
-    if (*slot != 0) {
-      ++without_name;
-      continue;
+    Claim claims[kBatch];
+    for (std::uint32_t i = batch; i < batch_end; ++i) {
+      Claim& claim = claims[i - batch];
+      HostName host;
+      HostNameAt(table, i, host);
+      ConvertedName converted;
+      ConvertHostName(host.View(), converted);
+      claim.valid = IsValidShortName(converted, claim.form);
+      if (!claim.valid) continue;
+      claim.hash = HashBytes(claim.form.data(), claim.form.size());
     }
-    table.tails[i] = kClaimsOwnName;
-    FillSlot(taken, slot, hash, i);
+    for (std::uint32_t i = batch; i < batch_end; ++i) {
+      const Claim& claim = claims[i - batch];
+      std::uint32_t* slot =
+          claim.valid ? FindSlot(taken, claim.hash, same_name(claim.form)) : nullptr;
+      if (slot == nullptr || *slot != 0) {
+        ++without_name;
+        continue;
+      }
+      table.tails[i] = kClaimsOwnName;
+      FillSlot(taken, slot, claim.hash, i);
+    }
   }
   if (without_name != 0) {
-    // Per numbering group, the entry that took the group's highest tail so far: tails below
-    // it are all taken, so the next search starts after it.
-    EntrySet groups = MakeEntrySet(without_name);
+    // Every region remembers the entry holding the highest tail taken in it so far, counting
+    // up from the bottom: the tails below are all taken, so a search starts above it. A region
+    // holds at least 9 names before it is full, so full regions number at most count / 9.
+    EntrySet regions = MakeEntrySet(std::uint64_t{without_name} + table.count / 9 + 1, table.count);
+    const auto same_region = [&table](const Name11& wanted) {
+      return [&table, &wanted](std::uint32_t entry) {
+        Name11 name, region;
+        std::uint32_t number;
+        return DosNameAt(table, entry, name) && TailOfName(name, region, number) &&
+               region == wanted;
+      };
+    };
+    // The region of each tail length that was last found full: names of one basis come in
+    // runs, and each run would otherwise look up every full region again.
+    std::array<Name11, 8> full_region{};
     for (std::uint32_t i = 0; i < table.count; ++i) {
       if (table.tails[i] != kNoDosName) continue;
       const AliasBasis basis = BasisAt(table, i);
-      const AliasGroup group = GroupOf(basis);
-      const std::uint64_t group_hash = HashBytes(group.bytes, group.length);
-      std::uint32_t* group_slot =
-          FindSlot(groups, group_hash, [&table, &group](std::uint32_t entry) {
-            const AliasGroup other = GroupOf(BasisAt(table, entry));
-            return other.length == group.length &&
-                   std::memcmp(other.bytes, group.bytes, group.length) == 0;
-          });
-      std::uint32_t tail = 1;
-      if (*group_slot != 0) {
-        const std::uint32_t last = table.tails[EntryInSlot(groups, group_slot)];
-        if (last == kNoDosName) continue;  // the group has used up every tail
-        tail = last + 1;
-      }
-      *group_slot = 0;
-      FillSlot(groups, group_slot, group_hash, i);
-      for (; tail <= kLastAliasTail; ++tail) {
-        const Name11 alias = MakeAlias(basis, tail);
-        const std::uint64_t hash = HashBytes(alias.data(), alias.size());
-        std::uint32_t* slot = FindSlot(taken, hash, same_name(alias));
-        if (*slot != 0) continue;
-        table.tails[i] = tail;
-        FillSlot(taken, slot, hash, i);
-        break;
+      std::size_t digits = 1;
+      for (std::uint32_t low = 1, high = 9; low <= kLastAliasTail && table.tails[i] == kNoDosName;
+           low = high + 1, high = high * 10 + 9, ++digits) {
+        Name11 region;
+        std::uint32_t tail = low;
+        TailOfName(MakeAlias(basis, low), region, tail);
+        if (region == full_region[digits]) continue;
+        const std::uint64_t region_hash = HashBytes(region.data(), region.size());
+        std::uint32_t* region_slot = FindSlot(regions, region_hash, same_region(region));
+        if (*region_slot != 0) {
+          Name11 name, ignored;
+          DosNameAt(table, EntryInSlot(regions, region_slot), name);
+          TailOfName(name, ignored, tail);
+          ++tail;
+        }
+        for (; tail <= high; ++tail) {
+          const Name11 alias = MakeAlias(basis, tail);
+          const std::uint64_t hash = HashBytes(alias.data(), alias.size());
+          std::uint32_t* slot = FindSlot(taken, hash, same_name(alias));
+          std::uint32_t holder = i;
+          if (*slot != 0) {
+            holder = EntryInSlot(taken, slot);
+          } else {
+            table.tails[i] = tail;
+            FillSlot(taken, slot, hash, i);
+          }
+          *region_slot = 0;
+          FillSlot(regions, region_slot, region_hash, holder);
+          if (holder == i) break;
+        }
+        if (tail > high) full_region[digits] = region;
       }
     }
-    FreeEntrySet(groups);
+    FreeEntrySet(regions);
   }
   FreeEntrySet(taken);
 }
@@ -430,25 +491,44 @@ bool ReadNameTable(const std::string& host_directory, NameTable& table) {
 }
 
 void FreeNameTable(NameTable& table) {
+  if (table.keys != nullptr) UnmapBytes(table.keys, table.key_bytes);
   if (table.pool != nullptr) UnmapBytes(table.pool, table.pool_bytes);
-  if (table.order != nullptr) UnmapBytes(table.order, table.index_bytes);
   if (table.tails != nullptr) UnmapBytes(table.tails, table.tail_bytes);
   table = NameTable{};
 }
 
-std::string_view HostNameAt(const NameTable& table, std::uint32_t i) {
-  return NameAtOffset(table.pool, table.order[i]);
+void HostNameAt(const NameTable& table, std::uint32_t i, HostName& name) {
+  const NameKey& key = table.keys[i];
+  const std::uint8_t length = table.pool[key.offset];
+  for (unsigned digit = 0; digit < kKeyBytes && digit < length; ++digit) {
+    name.bytes[digit] = static_cast<char>(KeyByte(key, digit));
+  }
+  if (length > kKeyBytes) {
+    std::memcpy(name.bytes.data() + kKeyBytes, table.pool + key.offset + kRecordHeader,
+                length - kKeyBytes);
+  }
+  name.length = length;
 }
 
 EntryKind KindAt(const NameTable& table, std::uint32_t i) {
-  return static_cast<EntryKind>(table.pool[table.order[i] + 1]);
+  return static_cast<EntryKind>(table.pool[table.keys[i].offset + 1]);
+}
+
+bool IsDotNameAt(const NameTable& table, std::uint32_t i) {
+  return KeyByte(table.keys[i], 0) == '.';
+}
+
+void PrefetchEntry(const NameTable& table, std::uint32_t i) {
+  __builtin_prefetch(table.pool + table.keys[i].offset);
 }
 
 bool DosNameAt(const NameTable& table, std::uint32_t i, Name11& name) {
   const std::uint32_t tail = table.tails[i];
   if (tail == kNoDosName) return false;
+  HostName host;
+  HostNameAt(table, i, host);
   ConvertedName converted;
-  ConvertHostName(HostNameAt(table, i), converted);
+  ConvertHostName(host.View(), converted);
   if (tail == kClaimsOwnName) return IsValidShortName(converted, name);
   AliasBasis basis;
   MakeAliasBasis(converted, basis);

@@ -18,8 +18,8 @@ template <std::size_t Capacity>
 struct ShortString {
   static_assert(Capacity >= 1 && Capacity <= 255, "a short string holds 1 to 255 bytes");
 
-  std::uint8_t length = 0;               // bytes in use, 0..Capacity
-  std::array<char, Capacity> bytes{};    // the text; bytes past length are unspecified
+  std::uint8_t length = 0;             // bytes in use, 0..Capacity
+  std::array<char, Capacity> bytes{};  // the text; bytes past length are unspecified
 
   constexpr ShortString() = default;
   constexpr ShortString(std::string_view text) { Assign(text); }  // NOLINT: implicit like Pascal
@@ -44,8 +44,10 @@ struct ShortString {
   }
   // Keeps the first n bytes (n <= 0 empties the string; n beyond the length changes nothing).
   constexpr void Truncate(std::ptrdiff_t n) {
-    if (n <= 0) length = 0;
-    else if (static_cast<std::size_t>(n) < length) length = static_cast<std::uint8_t>(n);
+    if (n <= 0)
+      length = 0;
+    else if (static_cast<std::size_t>(n) < length)
+      length = static_cast<std::uint8_t>(n);
   }
   constexpr void Clear() { length = 0; }
 

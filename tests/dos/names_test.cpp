@@ -140,6 +140,53 @@ TEST(AliasTest, ValidNamesClaimThemselvesAndTheRestTakeTheLowestFreeTail) {
   }
 }
 
+// The numbering rule written the plain way: claims in byte order, then for each other name
+// every tail from 1 up until one is free.
+std::vector<std::string> PlainDosNames(std::vector<std::string> host_names) {
+  std::sort(host_names.begin(), host_names.end());
+  std::set<Name11> taken;
+  std::vector<std::string> names(host_names.size());
+  std::vector<bool> claimed(host_names.size());
+  for (std::size_t i = 0; i < host_names.size(); ++i) {
+    ConvertedName converted;
+    ConvertHostName(host_names[i], converted);
+    Name11 form;
+    if (IsValidShortName(converted, form) && taken.insert(form).second) {
+      names[i] = DisplayFormOf(form);
+      claimed[i] = true;
+    }
+  }
+  for (std::size_t i = 0; i < host_names.size(); ++i) {
+    if (claimed[i]) continue;
+    ConvertedName converted;
+    ConvertHostName(host_names[i], converted);
+    AliasBasis basis;
+    MakeAliasBasis(converted, basis);
+    for (std::uint32_t tail = 1;; ++tail) {
+      const Name11 alias = MakeAlias(basis, tail);
+      if (taken.insert(alias).second) {
+        names[i] = DisplayFormOf(alias);
+        break;
+      }
+    }
+  }
+  return names;
+}
+
+TEST(AliasTest, NumberingAgreesWithThePlainRuleWhereBasesShareTails) {
+  // Bases alike in their first 5 or 4 bytes compete for the tails of two and three digits;
+  // real names with such tails and case twins are in the way.
+  std::vector<std::string> host_names = {"F0000~12.JPE", "F000~100.JPE", "F00001~3.JPE",
+                                         "F0000005.JPEG", "f0000~13.jpe"};
+  for (int i = 1; i <= 2500; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, i % 7 == 0 ? "F%07d.jpeg" : "f%07d.jpeg", i);
+    host_names.push_back(name);
+  }
+  std::shuffle(host_names.begin(), host_names.end(), std::mt19937(11));
+  EXPECT_EQ(DosNamesForHostNames(host_names), PlainDosNames(host_names));
+}
+
 TEST(AliasTest, LongTailsCutThePrimaryAndStayUniqueAtScale) {
   constexpr int kNames = 120000;
   std::vector<std::string> host_names;

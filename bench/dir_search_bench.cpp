@@ -1,0 +1,137 @@
+// The directory search over large real directories of empty files with 8.3-like names,
+// against the floor of a plain readdir pass over the same directory; the peak memory of the
+// name table per entry is reported beside the times.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "dos/dos.h"
+#include "dos/dos_internal.h"
+
+namespace {
+
+// The benchmark's directories and what the passes measured.
+struct BenchState {
+  std::string root;                               // temporary folder holding the directories
+  std::map<std::int64_t, std::string> dirs;       // entry count -> directory
+  std::map<std::int64_t, double> floor_seconds;   // mean of the readdir passes
+  std::map<std::int64_t, double> find_seconds;    // mean of the find first / next passes
+  std::map<std::int64_t, double> peak_per_entry;  // name table bytes at most, per entry
+};
+
+BenchState bench;
+
+// The directory of count empty files "f0000001.txt" and on, made on first use.
+const std::string& DirectoryOf(std::int64_t count) {
+  auto found = bench.dirs.find(count);
+  if (found != bench.dirs.end()) return found->second;
+  if (bench.root.empty()) {
+    char pattern[] = "/tmp/dir_search_bench.XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    bench.root = pattern;
+  }
+  const std::string dir = bench.root + "/d" + std::to_string(count);
+  mkdir(dir.c_str(), 0755);
+  const int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  char name[32];
+  for (std::int64_t i = 1; i <= count; ++i) {
+    std::snprintf(name, sizeof name, "f%07lld.txt", static_cast<long long>(i));
+    if (mknodat(dir_fd, name, S_IFREG | 0644, 0) != 0) {
+      std::perror(name);
+      std::exit(1);
+    }
+  }
+  close(dir_fd);
+  return bench.dirs[count] = dir;
+}
+
+// One plain readdir pass that looks at every name: the floor.
+void BM_ReaddirFloor(benchmark::State& state) {
+  const std::string& dir = DirectoryOf(state.range(0));
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    DIR* d = opendir(dir.c_str());
+    std::size_t bytes = 0;
+    while (const dirent* e = readdir(d))
+      bytes += std::strlen(e->d_name);
+    closedir(d);
+    benchmark::DoNotOptimize(bytes);
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  bench.floor_seconds[state.range(0)] = total / static_cast<double>(state.iterations());
+}
+
+// One find first / find next pass with "*.*" and attribute 0 over the same directory.
+void BM_FindPass(benchmark::State& state) {
+  const std::string& dir = DirectoryOf(state.range(0));
+  char old_cwd[PATH_MAX];
+  if (getcwd(old_cwd, sizeof old_cwd) == nullptr || chdir(dir.c_str()) != 0) {
+    state.SkipWithError("cannot enter the directory");
+    return;
+  }
+  dos::internal::ResetNameTablePeak();
+  const std::size_t base = dos::internal::NameTableBytesInUse();
+  double total = 0;
+  std::int64_t found = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    dos::SearchRec rec;
+    found = 0;
+    for (std::uint8_t status = dos::FindFirst("*.*", 0, rec); status == dos::kDosOk;
+         status = dos::FindNext(rec)) {
+      benchmark::DoNotOptimize(rec.Name[0]);
+      ++found;
+    }
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  if (chdir(old_cwd) != 0) std::perror("chdir");
+  if (found != state.range(0)) state.SkipWithError("the search did not list every entry");
+  const double per_entry =
+      static_cast<double>(dos::internal::NameTablePeakBytes() - base) / static_cast<double>(found);
+  bench.find_seconds[state.range(0)] = total / static_cast<double>(state.iterations());
+  bench.peak_per_entry[state.range(0)] = per_entry;
+  state.counters["table_peak_bytes_per_entry"] = per_entry;
+}
+
+BENCHMARK(BM_ReaddirFloor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindPass)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaddirFloor)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindPass)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\n%10s %12s %12s %8s %22s\n", "entries", "readdir ms", "find ms", "ratio",
+              "table bytes per entry");
+  for (const auto& [count, find] : bench.find_seconds) {
+    const auto floor = bench.floor_seconds.find(count);
+    if (floor == bench.floor_seconds.end()) continue;
+    std::printf("%10lld %12.2f %12.2f %8.2f %22.1f\n", static_cast<long long>(count),
+                floor->second * 1e3, find * 1e3, find / floor->second, bench.peak_per_entry[count]);
+  }
+  if (!bench.root.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(bench.root, ignored);
+  }
+  return 0;
+}
