@@ -184,9 +184,7 @@ bool Admits(std::uint8_t request, std::uint8_t attr) {
 
 // Puts a found entry into the record; the details wait for FillEntryDetails.
 void FillRecord(SearchRec& rec, const Name11& name, std::uint8_t attr, std::uint32_t position) {
-  const std::string text = internal::DisplayFormOf(name);
-  std::memset(rec.Name, 0, sizeof rec.Name);
-  std::memcpy(rec.Name, text.data(), std::min(text.size(), sizeof rec.Name - 1));
+  internal::WriteDisplayForm(name, rec.Name);
   rec.Attr = attr;
   rec.Time = 0;
   rec.Date = 0;

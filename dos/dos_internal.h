@@ -22,8 +22,8 @@ using Name11 = std::array<char, 11>;
 // past the length are left as they are: clearing them would cost more than the conversion.
 struct ConvertedName {
   std::array<std::uint8_t, 255> bytes;  // the converted bytes, one per host character
-  std::uint8_t length = 0;                // bytes in use
-  bool lossy = false;                     // a host character had no DOS byte and became '_'
+  std::uint8_t length = 0;              // bytes in use
+  bool lossy = false;                   // a host character had no DOS byte and became '_'
 };
 
 // The parts an alias is made from: the primary name and the extension, each upper-case and
@@ -41,6 +41,9 @@ std::uint8_t DosUpper(std::uint8_t ch);
 void ConvertHostName(std::string_view host_name, ConvertedName& out);
 // True when the converted name is a valid 8.3 name as it stands; fills its fixed form.
 bool IsValidShortName(const ConvertedName& name, Name11& form);
+// True when a host name, converted, is a valid 8.3 name; fills its fixed form. The same as
+// ConvertHostName then IsValidShortName, quicker for plain ASCII names.
+bool ShortFormOf(std::string_view host_name, Name11& form);
 // Works out the basis an alias is made from.
 void MakeAliasBasis(const ConvertedName& name, AliasBasis& basis);
 // The alias "PRIMAR~n.EXT" with the primary cut so that the whole stays within 8 bytes;
@@ -50,6 +53,8 @@ Name11 MakeAlias(const AliasBasis& basis, std::uint32_t tail);
 Name11 FixedFormOf(std::string_view dos_name);
 // The ASCIZ form of a fixed name: "README.TXT", "MAKEFILE", ".", "..".
 std::string DisplayFormOf(const Name11& name);
+// Writes the ASCIZ form into 13 bytes, zero-filled after the name.
+void WriteDisplayForm(const Name11& name, char (&text)[13]);
 
 // Builds the search template of the last part of a mask ("*.TXT" -> "????????TXT"); kDosOk,
 // or kDosFileNotFound for a malformed part (a second dot, a leading dot, a refused byte).

@@ -185,6 +185,35 @@ bool IsValidShortName(const ConvertedName& name, Name11& form) {
   return true;
 }
 
+bool ShortFormOf(std::string_view host_name, Name11& form) {
+  const std::size_t length = host_name.size();
+  if (length == 0 || length > 12) return false;
+  // Plain ASCII converts byte for byte, so the check needs no conversion buffer.
+  char upper[12];
+  std::size_t dot = length;
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto byte = static_cast<std::uint8_t>(host_name[i]);
+    if (byte >= 0x80) {
+      ConvertedName converted;
+      ConvertHostName(host_name, converted);
+      return IsValidShortName(converted, form);
+    }
+    upper[i] = static_cast<char>(kUpper[byte]);
+    if (byte == '.') {
+      if (dot != length) return false;  // a second dot
+      dot = i;
+    } else if (!kShortNameChar[kUpper[byte]]) {
+      return false;
+    }
+  }
+  const std::size_t extension = dot == length ? 0 : length - dot - 1;
+  if (dot == 0 || dot > 8 || extension > 3) return false;
+  if (dot != length && extension == 0) return false;  // a trailing dot
+  PadInto(form.data(), upper, dot, 8);
+  PadInto(form.data() + 8, upper + dot + 1, extension, 3);
+  return true;
+}
+
 void MakeAliasBasis(const ConvertedName& name, AliasBasis& basis) {
   // Blanks go, so do leading dots; other bytes an 8.3 name cannot hold become '_'.
   std::array<char, 255> kept{};
@@ -245,18 +274,24 @@ Name11 FixedFormOf(std::string_view dos_name) {
   return form;
 }
 
-std::string DisplayFormOf(const Name11& name) {
+void WriteDisplayForm(const Name11& name, char (&text)[13]) {
   std::size_t name_end = 8;
   while (name_end > 0 && name[name_end - 1] == ' ')
     --name_end;
   std::size_t extension_end = 11;
   while (extension_end > 8 && name[extension_end - 1] == ' ')
     --extension_end;
-  std::string text(name.data(), name_end);
+  std::memset(text, 0, sizeof text);
+  std::memcpy(text, name.data(), name_end);
   if (extension_end > 8) {
-    text.push_back('.');
-    text.append(name.data() + 8, extension_end - 8);
+    text[name_end] = '.';
+    std::memcpy(text + name_end + 1, name.data() + 8, extension_end - 8);
   }
+}
+
+std::string DisplayFormOf(const Name11& name) {
+  char text[13];
+  WriteDisplayForm(name, text);
   return text;
 }
 

@@ -336,43 +336,43 @@ void AssignDosNames(NameTable& table) {
       return DosNameAt(table, entry, other) && other == name;
     };
   };
-  // The names of a batch of claims are fetched ahead of their turn, since the records lie in
-  // the order the directory was read.
-  constexpr std::uint32_t kBatch = 32;
+  // Names are claimed in host byte order, but their records and hash slots lie at random
+  // places in memory: each claim is prepared a window ahead of its turn, its record fetched
+  // further ahead still, so that the memory system works on several at once.
+  constexpr std::uint32_t kWindow = 16;
   struct Claim {
-    Name11 form;
-    std::uint64_t hash;
-    bool valid;
+    Name11 form{};
+    std::uint64_t hash = 0;
+    bool valid = false;
   };
+  std::array<Claim, kWindow> window;
+  const auto prepare = [&table, &taken, &window](std::uint32_t i) {
+    if (i + kWindow < table.count) PrefetchEntry(table, i + kWindow);
+    Claim& claim = window[i % kWindow];
+    HostName host;
+    HostNameAt(table, i, host);
+    claim.valid = ShortFormOf(host.View(), claim.form);
+    if (!claim.valid) return;
+    claim.hash = HashBytes(claim.form.data(), claim.form.size());
+    __builtin_prefetch(taken.slots + SlotOf(taken, claim.hash));
+  };
+  for (std::uint32_t i = 0; i < std::min(table.count, kWindow); ++i) {
+    PrefetchEntry(table, i);
+  }
+  for (std::uint32_t i = 0; i < std::min(table.count, kWindow); ++i)
+    prepare(i);
   std::uint32_t without_name = 0;
-  for (std::uint32_t batch = 0; batch < table.count; batch += kBatch) {
-    const std::uint32_t batch_end = std::min(table.count - batch, kBatch) + batch;
-    for (std::uint32_t i = batch_end; i < std::min(table.count - batch_end, kBatch) + batch_end;
-         ++i) {
-      PrefetchEntry(table, i);
+  for (std::uint32_t i = 0; i < table.count; ++i) {
+    const Claim claim = window[i % kWindow];
+    if (i + kWindow < table.count) prepare(i + kWindow);
+    std::uint32_t* slot =
+        claim.valid ? FindSlot(taken, claim.hash, same_name(claim.form)) : nullptr;
+    if (slot == nullptr || *slot != 0) {
+      ++without_name;
+      continue;
     }
-    Claim claims[kBatch];
-    for (std::uint32_t i = batch; i < batch_end; ++i) {
-      Claim& claim = claims[i - batch];
-      HostName host;
-      HostNameAt(table, i, host);
-      ConvertedName converted;
-      ConvertHostName(host.View(), converted);
-      claim.valid = IsValidShortName(converted, claim.form);
-      if (!claim.valid) continue;
-      claim.hash = HashBytes(claim.form.data(), claim.form.size());
-    }
-    for (std::uint32_t i = batch; i < batch_end; ++i) {
-      const Claim& claim = claims[i - batch];
-      std::uint32_t* slot =
-          claim.valid ? FindSlot(taken, claim.hash, same_name(claim.form)) : nullptr;
-      if (slot == nullptr || *slot != 0) {
-        ++without_name;
-        continue;
-      }
-      table.tails[i] = kClaimsOwnName;
-      FillSlot(taken, slot, claim.hash, i);
-    }
+    table.tails[i] = kClaimsOwnName;
+    FillSlot(taken, slot, claim.hash, i);
   }
   if (without_name != 0) {
     // Every region remembers the entry holding the highest tail taken in it so far, counting
@@ -500,9 +500,15 @@ void FreeNameTable(NameTable& table) {
 void HostNameAt(const NameTable& table, std::uint32_t i, HostName& name) {
   const NameKey& key = table.keys[i];
   const std::uint8_t length = table.pool[key.offset];
-  for (unsigned digit = 0; digit < kKeyBytes && digit < length; ++digit) {
-    name.bytes[digit] = static_cast<char>(KeyByte(key, digit));
+  // The key's bytes stored most significant first are the name's first 8 bytes.
+  std::uint32_t high = key.high;
+  std::uint32_t low = key.low;
+  if constexpr (std::endian::native == std::endian::little) {
+    high = __builtin_bswap32(high);
+    low = __builtin_bswap32(low);
   }
+  std::memcpy(name.bytes.data(), &high, 4);
+  std::memcpy(name.bytes.data() + 4, &low, 4);
   if (length > kKeyBytes) {
     std::memcpy(name.bytes.data() + kKeyBytes, table.pool + key.offset + kRecordHeader,
                 length - kKeyBytes);
@@ -527,9 +533,9 @@ bool DosNameAt(const NameTable& table, std::uint32_t i, Name11& name) {
   if (tail == kNoDosName) return false;
   HostName host;
   HostNameAt(table, i, host);
+  if (tail == kClaimsOwnName) return ShortFormOf(host.View(), name);
   ConvertedName converted;
   ConvertHostName(host.View(), converted);
-  if (tail == kClaimsOwnName) return IsValidShortName(converted, name);
   AliasBasis basis;
   MakeAliasBasis(converted, basis);
   name = MakeAlias(basis, tail);
