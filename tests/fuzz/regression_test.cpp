@@ -28,15 +28,7 @@ struct KnownFault {
   const char* file;    // path below the fuzz folder
   const char* reason;  // what fails and where
 };
-constexpr const char* kAliasNumberingFault =
-    "dos/name_table.cpp AssignDosNames: the set of alias numbering groups is made for the count "
-    "of entries without a name of their own, so its slots keep too few low bits for the entry "
-    "numbers of the whole table; a later entry's number is cut, and HostNameAt then reads an "
-    "order slot past the table (a crash, or wrong aliases where the read lands in memory)";
-constexpr std::array<KnownFault, 2> kKnownFaults = {{
-    {"regressions/pick/alias-numbering-entry-overflow", kAliasNumberingFault},
-    {"regressions/search/alias-numbering-entry-overflow", kAliasNumberingFault},
-}};
+constexpr std::array<KnownFault, 0> kKnownFaults = {};  // none open at present
 
 // The files of one folder below the fuzz folder, in name order; none when it does not exist.
 std::vector<fs::path> InputsIn(const std::string& folder) {
