@@ -13,6 +13,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
@@ -156,34 +157,42 @@ std::string_view RestAtOffset(const std::uint8_t* pool, std::uint32_t offset) {
           length > kKeyBytes ? length - kKeyBytes : 0};
 }
 
-// Byte `digit` (0 = the name's first) of a key.
-std::uint8_t KeyByte(const NameKey& key, unsigned digit) {
-  const std::uint32_t half = digit < 4 ? key.high : key.low;
-  return static_cast<std::uint8_t>(half >> (24 - 8 * (digit % 4)));
+// The 64 bits of a key's first 8 name bytes, the first byte most significant.
+std::uint64_t KeyBits(const NameKey& key) {
+  return std::uint64_t{key.high} << 32 | key.low;
 }
 
-// Puts keys in host byte order: a least-significant-first radix sort over the 8 key bytes
-// (bytes that all keys share are skipped), then names alike in all 8 bytes by the rest.
+// Puts keys in host byte order: a least-significant-first radix sort over the 64 key bits in
+// digits of 11 bits (digits that all keys share are skipped), then names alike in all 8 bytes
+// by the rest of their names.
 void SortKeys(NameKey* keys, std::uint32_t count, const std::uint8_t* pool) {
-  std::array<std::array<std::uint32_t, 256>, kKeyBytes> sizes{};
+  constexpr unsigned kDigitBits = 11;
+  constexpr unsigned kDigits = (64 + kDigitBits - 1) / kDigitBits;
+  constexpr std::uint64_t kDigitMask = (std::uint64_t{1} << kDigitBits) - 1;
+  std::vector<std::uint32_t> sizes(std::size_t{kDigits} << kDigitBits);
   for (std::uint32_t i = 0; i < count; ++i) {
-    for (unsigned digit = 0; digit < kKeyBytes; ++digit)
-      ++sizes[digit][KeyByte(keys[i], digit)];
+    const std::uint64_t bits = KeyBits(keys[i]);
+    for (unsigned digit = 0; digit < kDigits; ++digit) {
+      ++sizes[(std::size_t{digit} << kDigitBits) | ((bits >> (digit * kDigitBits)) & kDigitMask)];
+    }
   }
   const std::size_t bytes = std::size_t{count} * sizeof(NameKey);
   auto* spare = static_cast<NameKey*>(MapBytes(bytes));
   NameKey* from = keys;
   NameKey* to = spare;
-  for (unsigned digit = kKeyBytes; digit-- > 0;) {
-    if (sizes[digit][KeyByte(from[0], digit)] == count) continue;
-    std::array<std::uint32_t, 256> next;
+  for (unsigned digit = 0; digit < kDigits; ++digit) {
+    std::uint32_t* next = sizes.data() + (std::size_t{digit} << kDigitBits);
+    const unsigned shift = digit * kDigitBits;
+    if (next[(KeyBits(from[0]) >> shift) & kDigitMask] == count) continue;
     std::uint32_t at = 0;
-    for (unsigned b = 0; b < 256; ++b) {
+    for (std::size_t b = 0; b <= kDigitMask; ++b) {
+      const std::uint32_t size = next[b];
       next[b] = at;
-      at += sizes[digit][b];
+      at += size;
     }
-    for (std::uint32_t i = 0; i < count; ++i)
-      to[next[KeyByte(from[i], digit)]++] = from[i];
+    for (std::uint32_t i = 0; i < count; ++i) {
+      to[next[(KeyBits(from[i]) >> shift) & kDigitMask]++] = from[i];
+    }
     std::swap(from, to);
   }
   if (from != keys) std::memcpy(keys, from, bytes);
@@ -193,9 +202,8 @@ void SortKeys(NameKey* keys, std::uint32_t count, const std::uint8_t* pool) {
   };
   for (std::uint32_t start = 0; start < count;) {
     std::uint32_t end = start + 1;
-    while (end < count && keys[end].high == keys[start].high && keys[end].low == keys[start].low) {
+    while (end < count && KeyBits(keys[end]) == KeyBits(keys[start]))
       ++end;
-    }
     if (end - start > 1) std::sort(keys + start, keys + end, rest_less);
     start = end;
   }
@@ -521,7 +529,7 @@ EntryKind KindAt(const NameTable& table, std::uint32_t i) {
 }
 
 bool IsDotNameAt(const NameTable& table, std::uint32_t i) {
-  return KeyByte(table.keys[i], 0) == '.';
+  return (table.keys[i].high >> 24) == '.';
 }
 
 void PrefetchEntry(const NameTable& table, std::uint32_t i) {
