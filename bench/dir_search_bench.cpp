@@ -60,21 +60,23 @@ const std::string& DirectoryOf(std::int64_t count) {
   return bench.dirs[count] = dir;
 }
 
-// One plain readdir pass that looks at every name: the floor.
+// Seconds of one plain readdir pass that looks at every name: the floor.
+double FloorPass(const std::string& dir) {
+  const auto start = std::chrono::steady_clock::now();
+  DIR* d = opendir(dir.c_str());
+  std::size_t bytes = 0;
+  while (const dirent* e = readdir(d))
+    bytes += std::strlen(e->d_name);
+  closedir(d);
+  benchmark::DoNotOptimize(bytes);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The floor on its own.
 void BM_ReaddirFloor(benchmark::State& state) {
   const std::string& dir = DirectoryOf(state.range(0));
-  double total = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    DIR* d = opendir(dir.c_str());
-    std::size_t bytes = 0;
-    while (const dirent* e = readdir(d))
-      bytes += std::strlen(e->d_name);
-    closedir(d);
-    benchmark::DoNotOptimize(bytes);
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  bench.floor_seconds[state.range(0)] = total / static_cast<double>(state.iterations());
+  for (auto _ : state)
+    FloorPass(dir);
 }
 
 // One find first / find next pass with "*.*" and attribute 0 over the same directory.
@@ -87,9 +89,15 @@ void BM_FindPass(benchmark::State& state) {
   }
   dos::internal::ResetNameTablePeak();
   const std::size_t base = dos::internal::NameTableBytesInUse();
+  // A floor pass runs (untimed) beside every find pass, so that the ratio compares passes
+  // made under the same load of the machine.
   double total = 0;
+  double floor_total = 0;
   std::int64_t found = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    floor_total += FloorPass(dir);
+    state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     dos::SearchRec rec;
     found = 0;
@@ -104,8 +112,12 @@ void BM_FindPass(benchmark::State& state) {
   if (found != state.range(0)) state.SkipWithError("the search did not list every entry");
   const double per_entry =
       static_cast<double>(dos::internal::NameTablePeakBytes() - base) / static_cast<double>(found);
-  bench.find_seconds[state.range(0)] = total / static_cast<double>(state.iterations());
+  const auto iterations = static_cast<double>(state.iterations());
+  bench.find_seconds[state.range(0)] = total / iterations;
+  bench.floor_seconds[state.range(0)] = floor_total / iterations;
   bench.peak_per_entry[state.range(0)] = per_entry;
+  state.counters["floor_ms"] = floor_total / iterations * 1e3;
+  state.counters["ratio"] = total / floor_total;
   state.counters["table_peak_bytes_per_entry"] = per_entry;
 }
 
