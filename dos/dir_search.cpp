@@ -253,9 +253,10 @@ bool UserCannotWrite(const struct stat& status) {
   if (status.st_uid == user) return (status.st_mode & S_IWUSR) == 0;
   bool in_group = status.st_gid == getegid();
   if (!in_group) {
-    gid_t groups[NGROUPS_MAX];
-    const int count = getgroups(NGROUPS_MAX, groups);
-    in_group = count > 0 && std::find(groups, groups + count, status.st_gid) != groups + count;
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
+    const int count = getgroups(static_cast<int>(groups.size()), groups.data());
+    in_group = count > 0 && std::find(groups.begin(), groups.begin() + count, status.st_gid) !=
+                                groups.begin() + count;
   }
   return (status.st_mode & (in_group ? S_IWGRP : S_IWOTH)) == 0;
 }
