@@ -54,6 +54,23 @@ struct Corners {
 Corners WindowCorners();
 void SetWindowCorners(Corners corners);
 
+// DOS scan codes of the extended keys, as GetKey returns them after the 0.
+inline constexpr std::uint8_t kScanCtrlAt = 0x03;  // Ctrl+@ (the NUL byte)
+inline constexpr std::uint8_t kScanShiftTab = 0x0F;
+inline constexpr std::uint8_t kScanF1 = 0x3B;  // F2..F10 follow as 3Ch..44h
+inline constexpr std::uint8_t kScanHome = 0x47;
+inline constexpr std::uint8_t kScanUp = 0x48;
+inline constexpr std::uint8_t kScanPgUp = 0x49;
+inline constexpr std::uint8_t kScanLeft = 0x4B;
+inline constexpr std::uint8_t kScanRight = 0x4D;
+inline constexpr std::uint8_t kScanEnd = 0x4F;
+inline constexpr std::uint8_t kScanDown = 0x50;
+inline constexpr std::uint8_t kScanPgDn = 0x51;
+inline constexpr std::uint8_t kScanInsert = 0x52;
+inline constexpr std::uint8_t kScanDelete = 0x53;
+inline constexpr std::uint8_t kScanF11 = 0x85;
+inline constexpr std::uint8_t kScanF12 = 0x86;
+
 // Waits for a key: returns its character, or 0 for an extended key, whose scan code the next
 // call returns (wherever that call is made).
 std::uint8_t GetKey();

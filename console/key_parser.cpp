@@ -98,7 +98,7 @@ bool DecodeSequence(std::string_view seq, KeyEvent& key) {
     return true;
   }
   if (introducer == '[' && final == 'Z') {
-    key = ExtendedKey(0x0F);  // Shift+Tab
+    key = ExtendedKey(kScanShiftTab);
     return true;
   }
   // A letter key has no number of its own: CSI 1;m X, or SS3 m X with the modifiers alone.

@@ -42,17 +42,6 @@ std::size_t KeysLeft();
 // Key events taken from the script since the start.
 std::size_t KeysRead();
 
-// Scan codes of the extended keys the picker knows.
-inline constexpr std::uint8_t kScanF1 = 0x3B;
-inline constexpr std::uint8_t kScanHome = 0x47;
-inline constexpr std::uint8_t kScanUp = 0x48;
-inline constexpr std::uint8_t kScanPgUp = 0x49;
-inline constexpr std::uint8_t kScanLeft = 0x4B;
-inline constexpr std::uint8_t kScanRight = 0x4D;
-inline constexpr std::uint8_t kScanEnd = 0x4F;
-inline constexpr std::uint8_t kScanDown = 0x50;
-inline constexpr std::uint8_t kScanPgDn = 0x51;
-
 // Called each time the program waits for a key, before the next one is taken from the script;
 // the hook may read the screen and push further keys. An empty function removes it.
 void SetKeyWaitHook(std::function<void()> hook);

@@ -14,15 +14,6 @@
 namespace dirpick {
 namespace {
 
-// Scan codes of the extended keys the loop acts on.
-constexpr std::uint8_t kScanLeft = 0x4B;
-constexpr std::uint8_t kScanRight = 0x4D;
-constexpr std::uint8_t kScanUp = 0x48;
-constexpr std::uint8_t kScanDown = 0x50;
-constexpr std::uint8_t kScanPgUp = 0x49;
-constexpr std::uint8_t kScanPgDn = 0x51;
-constexpr std::uint8_t kScanF1 = 0x3B;
-
 constexpr std::uint8_t kKeyEnter = 0x0D;
 constexpr std::uint8_t kKeyEsc = 0x1B;
 constexpr std::uint8_t kKeyBackspace = 0x08;
@@ -81,25 +72,25 @@ std::int16_t PickFile(dos::ShortString<12>& FileName, dos::ShortString<255> Titl
       if (key == 0) {
         // Extended keys move the bar or end the pick; they leave the search alone.
         switch (console::GetKey()) {
-          case kScanLeft:
+          case console::kScanLeft:
             cur = MoveBack(cur, 1);
             break;
-          case kScanRight:
+          case console::kScanRight:
             cur = MoveForward(cur, 1);
             break;
-          case kScanUp:
+          case console::kScanUp:
             cur = MoveBack(cur, options.Columns);
             break;
-          case kScanDown:
+          case console::kScanDown:
             cur = MoveForward(cur, options.Columns);
             break;
-          case kScanPgUp:
+          case console::kScanPgUp:
             cur = MoveBack(cur, visible_count);
             break;
-          case kScanPgDn:
+          case console::kScanPgDn:
             cur = MoveForward(cur, visible_count);
             break;
-          case kScanF1:
+          case console::kScanF1:
             result = PickF1;
             FileName.Clear();
             done = true;

@@ -59,15 +59,6 @@ class GridTest : public PickerFixture {
     return Shown(2, 2, o.Columns * 15 + 4, o.Rows - 1);
   }
 
-  int Beeps() const {
-    const std::string log = console::SoundLog();
-    int n = 0;
-    for (std::size_t at = log.find("tone 440"); at != std::string::npos;
-         at = log.find("tone 440", at + 1))
-      ++n;
-    return n;
-  }
-
   int count_ = 0;
   dirpick::EntryNode* cur_ = nullptr;
 };

@@ -50,15 +50,6 @@ class PickTest : public PickerFixture {
     return dirpick::PickFile(name_, "Test Dirpick", "*.*", 0);
   }
 
-  int Beeps() const {
-    const std::string log = console::SoundLog();
-    int n = 0;
-    for (std::size_t at = log.find("tone 440"); at != std::string::npos;
-         at = log.find("tone 440", at + 1))
-      ++n;
-    return n;
-  }
-
   dos::ShortString<12> name_ = "OLD.NAM";
 };
 

@@ -68,6 +68,16 @@ class PickerFixture : public ::testing::Test {
     }
   }
 
+  // How many beeps (440 Hz tones) the speaker record holds.
+  static int Beeps() {
+    const std::string log = console::SoundLog();
+    int n = 0;
+    for (std::size_t at = log.find("tone 440"); at != std::string::npos;
+         at = log.find("tone 440", at + 1))
+      ++n;
+    return n;
+  }
+
   // Makes a fresh temporary directory holding one empty regular file per name and enters it.
   void EnterDirectory(const std::vector<std::string>& names) {
     char templ[] = "/tmp/dirpick_test_XXXXXX";

@@ -34,15 +34,6 @@ class TypeAheadTest : public PickerFixture {
     }
   }
 
-  int Beeps() const {
-    const std::string log = console::SoundLog();
-    int n = 0;
-    for (std::size_t at = log.find("tone 440"); at != std::string::npos;
-         at = log.find("tone 440", at + 1))
-      ++n;
-    return n;
-  }
-
   dirpick::SearchState search_;
   dirpick::EntryNode* head_ = nullptr;
   dirpick::EntryNode* cur_ = nullptr;
