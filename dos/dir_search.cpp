@@ -71,6 +71,13 @@ void CloseSearch(std::uint32_t id) {
   open.erase(found);
 }
 
+// A host directory as the path resolution builds it: components below the root, or below
+// the current directory when its absolute path is too long to work with.
+struct HostDirectory {
+  bool from_current = false;       // the components start at "." rather than at "/"
+  std::vector<std::string> parts;  // host names, and ".." above the current directory
+};
+
 // Splits a host path into its components.
 std::vector<std::string> HostComponents(std::string_view path) {
   std::vector<std::string> parts;
@@ -82,13 +89,32 @@ std::vector<std::string> HostComponents(std::string_view path) {
   return parts;
 }
 
-// Joins components into an absolute host path.
-std::string HostPathOfComponents(const std::vector<std::string>& parts) {
-  if (parts.empty()) return "/";
-  std::string path;
-  for (const std::string& part : parts)
+// The host path of a directory: absolute, or relative to the current directory.
+std::string PathOfDirectory(const HostDirectory& directory) {
+  std::string path = directory.from_current ? "." : "";
+  for (const std::string& part : directory.parts)
     path += "/" + part;
-  return path;
+  return path.empty() ? "/" : path;
+}
+
+// True when a host path names the root directory.
+bool IsRootDirectory(const std::string& path) {
+  if (path == "/") return true;
+  if (path.front() == '/') return false;
+  struct stat here, root;
+  return stat(path.c_str(), &here) == 0 && stat("/", &root) == 0 && here.st_dev == root.st_dev &&
+         here.st_ino == root.st_ino;
+}
+
+// Goes up one directory; false above the root.
+bool GoUp(HostDirectory& directory) {
+  if (!directory.parts.empty() && directory.parts.back() != "..") {
+    directory.parts.pop_back();
+    return true;
+  }
+  if (!directory.from_current || IsRootDirectory(PathOfDirectory(directory))) return false;
+  directory.parts.emplace_back("..");
+  return true;
 }
 
 // Joins a directory and a name.
@@ -127,9 +153,11 @@ std::uint8_t LookUpDirectory(const std::string& directory, std::string_view part
 }
 
 // Resolves the directory parts of a DOS path to a host directory and hands back its last
-// part; kDosOk, kDosPathNotFound (bad drive, missing directory, ".." above the root) or
+// part (with `last_too`, the last part counts as a directory part as well and comes back
+// empty); kDosOk, kDosPathNotFound (bad drive, missing directory, ".." above the root) or
 // kDosFileNotFound (an empty path).
-std::uint8_t ResolveDosPath(const char* dos_path, std::string& directory, std::string& last) {
+std::uint8_t ResolveDosPath(const char* dos_path, bool last_too, std::string& directory,
+                            std::string& last) {
   if (dos_path == nullptr) return kDosFileNotFound;
   // A path is a short string of the run time: longer ones are cut to 255 bytes.
   std::string_view path(dos_path, strnlen(dos_path, 255));
@@ -138,32 +166,41 @@ std::uint8_t ResolveDosPath(const char* dos_path, std::string& directory, std::s
     path.remove_prefix(2);
   }
   if (path.empty()) return kDosFileNotFound;
-  std::vector<std::string> parts;
+  HostDirectory host;
   if (path.front() != '\\' && path.front() != '/') {
+    // A current directory deeper than the system's path limit is still reachable as ".".
     char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr) return kDosPathNotFound;
-    parts = HostComponents(cwd);
+    if (getcwd(cwd, sizeof cwd) != nullptr) {
+      host.parts = HostComponents(cwd);
+    } else if (errno == ENAMETOOLONG || errno == ERANGE) {
+      host.from_current = true;
+    } else {
+      return kDosPathNotFound;
+    }
   }
   for (;;) {
     const std::size_t separator = std::min(path.find_first_of("\\/"), path.size());
     const std::string_view part = path.substr(0, separator);
-    if (separator == path.size()) {
+    const bool is_last = separator == path.size();
+    if (is_last && !last_too) {
       last.assign(part);
       break;
     }
-    path.remove_prefix(separator + 1);
-    if (part.empty() || part == ".") continue;
+    path.remove_prefix(std::min(separator + 1, path.size()));
     if (part == "..") {
-      if (parts.empty()) return kDosPathNotFound;
-      parts.pop_back();
-      continue;
+      if (!GoUp(host)) return kDosPathNotFound;
+    } else if (!part.empty() && part != ".") {
+      std::string host_name;
+      const std::uint8_t status = LookUpDirectory(PathOfDirectory(host), part, host_name);
+      if (status != kDosOk) return status;
+      host.parts.push_back(std::move(host_name));
     }
-    std::string host_name;
-    const std::uint8_t status = LookUpDirectory(HostPathOfComponents(parts), part, host_name);
-    if (status != kDosOk) return status;
-    parts.push_back(std::move(host_name));
+    if (is_last) {
+      last.clear();
+      break;
+    }
   }
-  directory = HostPathOfComponents(parts);
+  directory = PathOfDirectory(host);
   return kDosOk;
 }
 
@@ -223,14 +260,15 @@ std::uint8_t Advance(const OpenSearch& search, SearchRec& rec) {
 std::uint8_t StartSearch(const char* mask, std::uint8_t attr, SearchRec& rec) {
   auto search = std::make_unique<OpenSearch>();
   std::string last;
-  std::uint8_t status = ResolveDosPath(mask, search->directory, last);
+  std::uint8_t status = ResolveDosPath(mask, false, search->directory, last);
   if (status != kDosOk) return status;
   status = internal::BuildSearchTemplate(last, search->search_template);
   if (status != kDosOk) return status;
   search->request = attr & ~kIgnoredRequestBits;
   // The host has no volume label, so a search for the label alone finds nothing.
   if (search->request == kAttrVolumeLabel) return kDosNoMoreFiles;
-  search->dot_entries = search->directory != "/" && (search->request & kAttrDirectory) != 0;
+  search->dot_entries =
+      (search->request & kAttrDirectory) != 0 && !IsRootDirectory(search->directory);
   if (!internal::ReadNameTable(search->directory, search->table)) return kDosPathNotFound;
   search->id = searches.next_id++;
   if (searches.next_id == 0) searches.next_id = 1;
@@ -353,13 +391,10 @@ std::uint8_t FillEntryDetails(SearchRec& rec) {
 std::string HostPathForDosPath(const char* dos_path) {
   std::string directory;
   std::string last;
-  if (ResolveDosPath(dos_path, directory, last) != kDosOk) return {};
-  if (last.empty() || last == ".") return directory;
-  if (last == "..") {
-    if (directory == "/") return {};
-    std::vector<std::string> parts = HostComponents(directory);
-    parts.pop_back();
-    return HostPathOfComponents(parts);
+  if (ResolveDosPath(dos_path, false, directory, last) != kDosOk) return {};
+  if (last.empty()) return directory;
+  if (last == "." || last == "..") {
+    return ResolveDosPath(dos_path, true, directory, last) == kDosOk ? directory : std::string();
   }
   Name11 wanted;
   if (internal::HasWildcard(last) || internal::BuildSearchTemplate(last, wanted) != kDosOk) {

@@ -1,6 +1,7 @@
 // Find first / find next over a real directory built from a table of host names: the DOS
 // names and attributes it shows, the attribute filter, masks with directory parts, status
 // codes, two searches at once, and the details that need a stat.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -10,6 +11,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -349,6 +351,49 @@ TEST_F(DirSearchDeathTest, ReadOnlyIsWhatTheUserCannotWrite) {
         std::_Exit(ReadOnlyBits());
       },
       ::testing::ExitedWithCode(0b10), "");
+}
+
+// Removes a directory tree below dir_fd by descriptors, which works at any depth.
+void RemoveTree(int dir_fd, const char* name) {
+  const int fd = openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (fd >= 0) {
+    DIR* dir = fdopendir(fd);
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+        names.emplace_back(entry->d_name);
+      }
+    }
+    for (const std::string& child : names) {
+      if (unlinkat(fd, child.c_str(), 0) != 0) RemoveTree(fd, child.c_str());
+    }
+    closedir(dir);
+  }
+  unlinkat(dir_fd, name, AT_REMOVEDIR);
+}
+
+TEST_F(DirSearchTest, CurrentDirectoryDeeperThanThePathLimitIsSearched) {
+  const std::string part(200, 'd');
+  constexpr int kDepth = 22;  // over 4400 bytes of path
+  for (int level = 0; level < kDepth; ++level) {
+    ASSERT_EQ(mkdir(part.c_str(), 0755), 0);
+    ASSERT_EQ(chdir(part.c_str()), 0);
+  }
+  close(open("deep.txt", O_CREAT | O_WRONLY, 0644));
+  char cwd[PATH_MAX];
+  ASSERT_EQ(getcwd(cwd, sizeof cwd), nullptr) << "the path fits after all";
+
+  EXPECT_EQ(List("*.*", 0).names, "DEEP.TXT");
+  EXPECT_EQ(List("..\\*.*", kAttrDirectory).names, ". .. DDDDDD~1");
+  EXPECT_EQ(List("..\\DDDDDD~1\\*.*", 0).names, "DEEP.TXT");
+  ASSERT_EQ(FindFirst("DEEP.TXT", 0, rec_), kDosOk);
+  EXPECT_EQ(FillEntryDetails(rec_), kDosOk);
+  EXPECT_EQ(HostPathForDosPath("deep.txt"), "./deep.txt");
+
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  const int fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+  RemoveTree(fd, part.c_str());
+  close(fd);
 }
 
 TEST_F(DirSearchTest, HostPathForDosPathFindsTheHostName) {
