@@ -87,6 +87,23 @@ constexpr std::array<bool, 256> MakeShortNameCharTable() {
 }
 constexpr std::array<bool, 256> kShortNameChar = MakeShortNameCharTable();
 
+// What a host byte is in a plain ASCII name: refused in 8.3 names, beyond ASCII (the name
+// needs the full conversion), the dot, or else the upper-case byte it stands for.
+constexpr std::uint8_t kAsciiRefused = 0;
+constexpr std::uint8_t kAsciiBeyond = 1;
+constexpr std::uint8_t kAsciiDot = 2;
+constexpr std::array<std::uint8_t, 256> MakeAsciiShortNameTable() {
+  std::array<std::uint8_t, 256> code{};
+  for (int c = 0; c < 0x80; ++c) {
+    if (kShortNameChar[kUpper[c]]) code[c] = kUpper[c];
+  }
+  for (int c = 0x80; c < 0x100; ++c)
+    code[c] = kAsciiBeyond;
+  code['.'] = kAsciiDot;
+  return code;
+}
+constexpr std::array<std::uint8_t, 256> kAsciiShortNameByte = MakeAsciiShortNameTable();
+
 // The code page 437 byte of a non-ASCII code point, or 0 when the code page lacks it.
 std::uint8_t ByteOfCodePoint(char32_t code_point) {
   const auto* found =
@@ -188,23 +205,22 @@ bool IsValidShortName(const ConvertedName& name, Name11& form) {
 bool ShortFormOf(std::string_view host_name, Name11& form) {
   const std::size_t length = host_name.size();
   if (length == 0 || length > 12) return false;
-  // Plain ASCII converts byte for byte, so the check needs no conversion buffer.
+  // Plain ASCII converts byte for byte, so one table look-up per byte settles it.
   char upper[12];
   std::size_t dot = length;
   for (std::size_t i = 0; i < length; ++i) {
-    const auto byte = static_cast<std::uint8_t>(host_name[i]);
-    if (byte >= 0x80) {
-      ConvertedName converted;
-      ConvertHostName(host_name, converted);
-      return IsValidShortName(converted, form);
-    }
-    upper[i] = static_cast<char>(kUpper[byte]);
-    if (byte == '.') {
+    const std::uint8_t code = kAsciiShortNameByte[static_cast<std::uint8_t>(host_name[i])];
+    if (code <= kAsciiDot) {
+      if (code == kAsciiRefused) return false;
+      if (code == kAsciiBeyond) {
+        ConvertedName converted;
+        ConvertHostName(host_name, converted);
+        return IsValidShortName(converted, form);
+      }
       if (dot != length) return false;  // a second dot
       dot = i;
-    } else if (!kShortNameChar[kUpper[byte]]) {
-      return false;
     }
+    upper[i] = static_cast<char>(code);
   }
   const std::size_t extension = dot == length ? 0 : length - dot - 1;
   if (dot == 0 || dot > 8 || extension > 3) return false;
