@@ -12,6 +12,10 @@ namespace dos {
 namespace {
 
 constexpr std::size_t kDefaultCapacity = std::size_t{1} << 30;  // 1 GiB
+// Address space reserved at the first allocation whatever the capacity then is, so that a
+// capacity raised later seldom needs the range to grow (growing in place fails when the next
+// addresses are taken, and handed-out blocks cannot move). Reserving costs no memory.
+constexpr std::size_t kReservation = std::size_t{64} << 30;  // 64 GiB
 constexpr std::size_t kAlignment = 16;
 // Freed pages beyond this many bytes go back to the system at a release; fewer stay mapped
 // so that a pick after a pick does not fault the same pages in again.
@@ -37,7 +41,7 @@ std::size_t PageRoundUp(std::size_t bytes) {
 // Makes sure at least `needed` bytes are reserved at base; false when the system refuses.
 bool EnsureReserved(std::size_t needed) {
   if (needed <= arena.reserved) return true;
-  const std::size_t wanted = PageRoundUp(std::max(needed, arena.capacity));
+  const std::size_t wanted = PageRoundUp(std::max({needed, arena.capacity, kReservation}));
   if (arena.base != nullptr) {
     // Grow in place: handed-out blocks must not move.
     void* grown = mremap(arena.base, arena.reserved, wanted, 0);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -90,6 +91,27 @@ TEST_F(ArenaDeathTest, ExhaustionIsRunError203) {
         AllocateFromEntryArena(100);
       },
       ::testing::ExitedWithCode(203), "^Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n$");
+}
+
+// A capacity raised after the arena is in use must give the extra room even when the
+// addresses just past the first capacity are taken by another mapping by then.
+TEST_F(ArenaDeathTest, RaisedCapacityIsUsableAfterTheArenaIsInUse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: nothing reserved yet
+  EXPECT_EXIT(
+      {
+        alarm(10);
+        constexpr std::size_t kSmall = std::size_t{1} << 20;
+        SetEntryArenaCapacity(kSmall);
+        char* first = static_cast<char*>(AllocateFromEntryArena(4096));
+        // Occupy the page after the small capacity, where a reservation of just that size ends.
+        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        mmap(first + kSmall, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1,
+             0);
+        SetEntryArenaCapacity(std::size_t{64} << 20);
+        AllocateFromEntryArena(std::size_t{32} << 20);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

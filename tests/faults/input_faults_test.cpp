@@ -149,9 +149,6 @@ TEST_F(InputFaults, UnreadableAndDeletedDirectoriesReportMinusOne) {
 // A current directory whose path is longer than the system's path limit is still a directory
 // the program can list through ".": its files must appear like any others.
 TEST_F(InputFaults, DirectoryDeeperThanThePathLimitIsListed) {
-  GTEST_SKIP() << "fault in the directory search: a current directory whose path is longer "
-                  "than PATH_MAX is looked up by its absolute path (getcwd into a PATH_MAX "
-                  "buffer fails), so its files are reported as none (IRetVal = -1)";
   FixtureDir root;
   const std::string part(200, 'd');
   constexpr int kDepth = 22;  // over 4400 bytes of path
