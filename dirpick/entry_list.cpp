@@ -130,12 +130,14 @@ EntryNode* LinkInSortOrder(EntryNode* first) {
 }
 
 // Sorts the names of the array in place and links the array in order. Nodes with equal names
-// are indistinguishable once linked, so the sort need not be stable to give the same list.
+// are indistinguishable once linked, so the sort need not be stable to give the same list. The
+// search reports names in the byte order of the host names, which for a directory of names in
+// one case is already the order wanted: such an array is only checked, not sorted.
 EntryNode* SortNodeArray(EntryNode* nodes, std::size_t count) {
   if (count == 0) return nullptr;
   for (std::size_t i = 0; i < count; ++i)
     ClearPadding(nodes[i].Name);
-  std::sort(nodes, nodes + count, NodeLess);
+  if (!std::is_sorted(nodes, nodes + count, NodeLess)) std::sort(nodes, nodes + count, NodeLess);
   for (std::size_t i = 0; i < count; ++i) {
     nodes[i].Prev = i > 0 ? &nodes[i - 1] : nullptr;
     nodes[i].Next = i + 1 < count ? &nodes[i + 1] : nullptr;
