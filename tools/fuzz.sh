@@ -23,12 +23,18 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDIRPICK_FUZZ=ON -DDIRPICK_SANITIZE=ON -DDIRPICK_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build_dir" -j "$jobs" --target "${targets[@]/%/_fuzzer}"
 
+# The fuzzers' scratch directories go below the build directory: a fuzzer that stops on a
+# finding ends without its exit handlers and leaves its own behind.
+scratch="$build_dir/fuzz-tmp"
+rm -rf "$scratch"
+mkdir -p "$scratch"
+
 # Runs one target for the given time; its log goes to the build directory.
 run_target() {
   local target=$1
   local work="$build_dir/fuzz-corpus/$target" findings="$build_dir/fuzz-findings/$target"
   mkdir -p "$work" "$findings"
-  "$build_dir/tests/fuzz/${target}_fuzzer" -max_total_time="$seconds" \
+  TMPDIR="$scratch" "$build_dir/tests/fuzz/${target}_fuzzer" -max_total_time="$seconds" \
     -max_len="${max_len[$target]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$findings/" "$work" "$corpus_dir/$target" \
     >"$build_dir/fuzz-$target.log" 2>&1
