@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "console/cp437.h"
 #include "console/renderer.h"
+#include "dos/code_page.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ std::size_t PlainDiffBytes(const Cells& before, const Cells& after, bool first_f
       last_attr = after[2 * i + 1];
     }
     std::string glyph;
-    console::AppendGlyphUtf8(after[2 * i], glyph);
+    dos::AppendGlyphUtf8(after[2 * i], glyph);
     bytes += glyph.size();
   }
   return bytes;

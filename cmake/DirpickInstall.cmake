@@ -56,11 +56,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/dirpick-driver.1
 install(FILES ${PROJECT_SOURCE_DIR}/dirpick/dirpick.h
   DESTINATION ${dirpick_install_includedir}/dirpick)
 install(FILES ${PROJECT_SOURCE_DIR}/dos/short_string.h ${PROJECT_SOURCE_DIR}/dos/dos.h
+  ${PROJECT_SOURCE_DIR}/dos/code_page.h
   DESTINATION ${dirpick_install_includedir}/dos)
 install(FILES
   ${PROJECT_SOURCE_DIR}/console/console.h
   ${PROJECT_SOURCE_DIR}/console/backend.h
-  ${PROJECT_SOURCE_DIR}/console/cp437.h
   ${PROJECT_SOURCE_DIR}/console/terminal.h
   ${PROJECT_SOURCE_DIR}/console/scripted.h
   DESTINATION ${dirpick_install_includedir}/console)

@@ -2,7 +2,7 @@
 // and SS3 forms or as the terminal's own description gives them.
 #include "console/key_parser.h"
 
-#include "console/cp437.h"
+#include "dos/code_page.h"
 
 namespace console {
 
@@ -153,7 +153,7 @@ void ContinueUtf8(KeyParser& p, unsigned char b, std::vector<KeyEvent>& out) {
   if (p.pending.size() < p.utf8_length) return;
   const long cp = DecodeUtf8(p.pending);
   ResetKeyParser(p);
-  const int byte = cp < 0x80 ? -1 : Cp437ByteOf(static_cast<char32_t>(cp));
+  const int byte = cp < 0x80 ? -1 : dos::Cp437ByteOf(static_cast<char32_t>(cp));
   if (byte >= 0) out.push_back(CharKey(static_cast<std::uint8_t>(byte)));
 }
 
@@ -226,17 +226,6 @@ void FeedByte(KeyParser& p, unsigned char b, std::vector<KeyEvent>& out) {
 }
 
 }  // namespace
-
-int Cp437ByteOf(char32_t code_point) {
-  if (code_point < 0x80) return -1;
-  for (int b = 0x80; b < 0x100; ++b) {
-    if (kCp437ToUnicode[b] == code_point) return b;
-  }
-  for (int b = 0x01; b < 0x20; ++b) {
-    if (kCp437ToUnicode[b] == code_point) return b;
-  }
-  return kCp437ToUnicode[0x7F] == code_point ? 0x7F : -1;
-}
 
 void ResetKeyParser(KeyParser& parser) {
   parser.pending.clear();

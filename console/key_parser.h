@@ -44,8 +44,4 @@ void KeyTimeout(KeyParser& parser, std::vector<KeyEvent>& out);
 // True when bytes are pending, so that the caller should send KeyTimeout after the Esc delay.
 bool KeyParserWaiting(const KeyParser& parser);
 
-// The code page 437 byte whose glyph is the code point, or -1 when it has none. Code points
-// below 80h are not looked up (they are ordinary keys).
-int Cp437ByteOf(char32_t code_point);
-
 }  // namespace console

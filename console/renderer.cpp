@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "console/cp437.h"
+#include "dos/code_page.h"
 
 namespace console {
 
@@ -24,7 +24,7 @@ using GlyphTable = std::array<GlyphBytes, 256>;
 constexpr GlyphTable BuildUtf8Glyphs() {
   GlyphTable table{};
   for (int b = 0; b < 256; ++b) {
-    const char32_t cp = kCp437ToUnicode[b];
+    const char32_t cp = dos::kCp437ToUnicode[b];
     GlyphBytes& g = table[b];
     if (cp < 0x80) {
       g.bytes[0] = static_cast<char>(cp);

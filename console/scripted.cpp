@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "console/backend.h"
-#include "console/cp437.h"
+#include "dos/code_page.h"
 
 namespace console {
 namespace {
@@ -194,7 +194,7 @@ void SetPresentFails(bool fails) {
 
 std::string ScreenText(int x1, int y1, int x2, int y2) {
   return RenderRect(x1, y1, x2, y2, [](int x, int y, std::string& out) {
-    AppendGlyphUtf8(CellByte(x, y, 0), out);
+    dos::AppendGlyphUtf8(CellByte(x, y, 0), out);
   });
 }
 

@@ -1,5 +1,6 @@
-// The entry arena: one address range reserved up front but backed by memory only as it is
-// used, handed out by bumping a top offset and given back by moving the top down to a mark.
+// The entry arena: one address range reserved up front, opened for use a chunk at a time as
+// the top grows and backed by memory only where it is written; blocks are handed out by
+// bumping a top offset and given back by moving the top down to a mark.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,8 +15,11 @@ namespace {
 constexpr std::size_t kDefaultCapacity = std::size_t{1} << 30;  // 1 GiB
 // Address space reserved at the first allocation whatever the capacity then is, so that a
 // capacity raised later seldom needs the range to grow (growing in place fails when the next
-// addresses are taken, and handed-out blocks cannot move). Reserving costs no memory.
+// addresses are taken, and handed-out blocks cannot move). The range is reserved without
+// access, which costs no memory and keeps memory checkers from scanning it; it is opened in
+// chunks as the top reaches them.
 constexpr std::size_t kReservation = std::size_t{64} << 30;  // 64 GiB
+constexpr std::size_t kOpenChunk = std::size_t{1} << 20;     // 1 MiB
 constexpr std::size_t kAlignment = 16;
 // Freed pages beyond this many bytes go back to the system at a release; fewer stay mapped
 // so that a pick after a pick does not fault the same pages in again.
@@ -25,6 +29,7 @@ constexpr std::size_t kGiveBackThreshold = std::size_t{256} << 10;
 struct ArenaState {
   char* base = nullptr;                     // start of the reserved range, or none yet
   std::size_t reserved = 0;                 // bytes of address space reserved at base
+  std::size_t opened = 0;                   // bytes from base open for reading and writing
   std::size_t top = 0;                      // bytes handed out, a multiple of kAlignment
   std::size_t touched = 0;                  // highest top since memory was last given back
   std::size_t capacity = kDefaultCapacity;  // limit on top; more is run-time error 203
@@ -43,8 +48,11 @@ bool EnsureReserved(std::size_t needed) {
   if (needed <= arena.reserved) return true;
   const std::size_t wanted = PageRoundUp(std::max({needed, arena.capacity, kReservation}));
   if (arena.base != nullptr) {
-    // Grow in place: handed-out blocks must not move.
-    void* grown = mremap(arena.base, arena.reserved, wanted, 0);
+    // Grow in place: handed-out blocks must not move. The range is one mapping until it is
+    // opened and two after (the open part and the rest), and only its last mapping can grow.
+    char* const last = arena.opened < arena.reserved ? arena.base + arena.opened : arena.base;
+    const std::size_t last_size = arena.reserved - static_cast<std::size_t>(last - arena.base);
+    void* grown = mremap(last, last_size, wanted - static_cast<std::size_t>(last - arena.base), 0);
     if (grown != MAP_FAILED) {
       arena.reserved = wanted;
       return true;
@@ -53,12 +61,13 @@ bool EnsureReserved(std::size_t needed) {
     munmap(arena.base, arena.reserved);
     arena.base = nullptr;
     arena.reserved = 0;
+    arena.opened = 0;
   }
   // A system that will not reserve the whole capacity may still give the part that is needed.
   const std::size_t least = PageRoundUp(needed);
   for (std::size_t size = wanted;; size = std::max(size / 2, least)) {
-    void* range = mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* range =
+        mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (range != MAP_FAILED) {
       arena.base = static_cast<char*>(range);
       arena.reserved = size;
@@ -69,13 +78,27 @@ bool EnsureReserved(std::size_t needed) {
   return false;
 }
 
+// Makes sure the first `needed` bytes of the reserved range are open for use, a whole chunk
+// at a time; false when the system refuses.
+bool EnsureOpened(std::size_t needed) {
+  if (needed <= arena.opened) return true;
+  const std::size_t wanted =
+      std::min(arena.reserved, (needed + kOpenChunk - 1) / kOpenChunk * kOpenChunk);
+  if (mprotect(arena.base + arena.opened, wanted - arena.opened, PROT_READ | PROT_WRITE) != 0) {
+    return false;
+  }
+  arena.opened = wanted;
+  return true;
+}
+
 // Allocates for the caller at return_address, or reports run-time error 203 against it.
 void* AllocateFor(std::size_t bytes, const void* return_address) {
   const std::size_t room = arena.top < arena.capacity ? arena.capacity - arena.top : 0;
   const std::size_t wanted = std::max<std::size_t>(bytes, 1);
   if (wanted > room) RunErrorAt(kErrorHeapOverflow, return_address);
   const std::size_t rounded = (wanted + kAlignment - 1) / kAlignment * kAlignment;
-  if (rounded > room || !EnsureReserved(arena.top + rounded)) {
+  if (rounded > room || !EnsureReserved(arena.top + rounded) ||
+      !EnsureOpened(arena.top + rounded)) {
     RunErrorAt(kErrorHeapOverflow, return_address);
   }
   void* block = arena.base + arena.top;

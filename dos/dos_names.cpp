@@ -4,47 +4,12 @@
 #include <cstring>
 #include <utility>
 
+#include "dos/code_page.h"
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
 
 namespace dos::internal {
 namespace {
-
-// Unicode code points of the code page 437 bytes 80h-FFh.
-constexpr std::array<char32_t, 128> kHighGlyphs = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80h
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88h
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90h
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98h
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0h
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8h
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0h
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8h
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0h
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8h
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0h
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8h
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0h
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8h
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0h
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8h
-};
-
-// The same glyphs as (code point, byte) pairs sorted by code point, for the way back.
-struct GlyphByte {
-  char32_t code_point;
-  std::uint8_t byte;
-};
-constexpr std::array<GlyphByte, 128> MakeGlyphIndex() {
-  std::array<GlyphByte, 128> index{};
-  for (std::size_t i = 0; i < 128; ++i) {
-    index[i] = {kHighGlyphs[i], static_cast<std::uint8_t>(0x80 + i)};
-  }
-  std::sort(index.begin(), index.end(),
-            [](const GlyphByte& a, const GlyphByte& b) { return a.code_point < b.code_point; });
-  return index;
-}
-constexpr std::array<GlyphByte, 128> kGlyphIndex = MakeGlyphIndex();
 
 // DOS upper case of every byte: a-z, and for code page 437 the country table's mapping,
 // which folds most accented small letters to the plain capital.
@@ -104,12 +69,11 @@ constexpr std::array<std::uint8_t, 256> MakeAsciiShortNameTable() {
 }
 constexpr std::array<std::uint8_t, 256> kAsciiShortNameByte = MakeAsciiShortNameTable();
 
-// The code page 437 byte of a non-ASCII code point, or 0 when the code page lacks it.
+// The code page 437 byte 80h-FFh of a non-ASCII code point, or 0 when the code page lacks it
+// (the glyphs of the control bytes do not count: such a byte is no character of a name).
 std::uint8_t ByteOfCodePoint(char32_t code_point) {
-  const auto* found =
-      std::lower_bound(kGlyphIndex.begin(), kGlyphIndex.end(), code_point,
-                       [](const GlyphByte& entry, char32_t cp) { return entry.code_point < cp; });
-  return found != kGlyphIndex.end() && found->code_point == code_point ? found->byte : 0;
+  const int byte = Cp437ByteOf(code_point);
+  return byte >= 0x80 ? static_cast<std::uint8_t>(byte) : 0;
 }
 
 // Decodes one well-formed UTF-8 sequence of two to four bytes at text[0..]; returns its

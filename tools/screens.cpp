@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/cp437.h"
 #include "console/scripted.h"
 #include "dirpick/dirpick.h"
+#include "dos/code_page.h"
 #include "driver/driver.h"
 
 namespace {
@@ -27,12 +27,20 @@ namespace fs = std::filesystem;
 
 // Host names of the sample directory: short DOS names, a few long names that get aliases.
 const char* const kSampleNames[] = {
-    "autoexec.bat", "command.com",  "config.sys",   "readme.txt",   "install.exe",
-    "setup.ini",    "games.bat",    "letter.doc",   "budget.xls",   "notes.txt",
-    "report.doc",   "invoice.txt",  "paint.exe",    "music.mid",    "photo.bmp",
-    "chart.wk1",    "backup.zip",   "drivers.txt",  "mouse.com",    "keyb.com",
-    "edit.com",     "help.txt",     "memo.txt",     "todo.txt",     "zebra.dat",
-    "Quarterly report 2026.txt",    "meeting-notes.txt",            "archive.tar.gz",
+    "autoexec.bat",      "command.com",
+    "config.sys",        "readme.txt",
+    "install.exe",       "setup.ini",
+    "games.bat",         "letter.doc",
+    "budget.xls",        "notes.txt",
+    "report.doc",        "invoice.txt",
+    "paint.exe",         "music.mid",
+    "photo.bmp",         "chart.wk1",
+    "backup.zip",        "drivers.txt",
+    "mouse.com",         "keyb.com",
+    "edit.com",          "help.txt",
+    "memo.txt",          "todo.txt",
+    "zebra.dat",         "Quarterly report 2026.txt",
+    "meeting-notes.txt", "archive.tar.gz",
 };
 
 // The sixteen colours of the PC's text modes.
@@ -46,11 +54,15 @@ constexpr int kCellHeight = 18;
 
 // Appends the glyph of byte b, escaped for XML.
 void AppendXmlGlyph(std::uint8_t b, std::string& out) {
-  const char32_t cp = console::kCp437ToUnicode[b];
-  if (cp == U'&') out += "&amp;";
-  else if (cp == U'<') out += "&lt;";
-  else if (cp == U'>') out += "&gt;";
-  else console::AppendGlyphUtf8(b, out);
+  const char32_t cp = dos::kCp437ToUnicode[b];
+  if (cp == U'&')
+    out += "&amp;";
+  else if (cp == U'<')
+    out += "&lt;";
+  else if (cp == U'>')
+    out += "&gt;";
+  else
+    dos::AppendGlyphUtf8(b, out);
 }
 
 // The whole 80x25 screen as an SVG picture: a rectangle per run of one background colour and
@@ -67,11 +79,12 @@ std::string ScreenToSvg(const std::uint8_t* cells) {
     for (int x = 0; x < console::kScreenColumns;) {
       const int bg = (row[x * 2 + 1] >> 4) & 0x07;
       int end = x;
-      while (end < console::kScreenColumns && ((row[end * 2 + 1] >> 4) & 0x07) == bg) ++end;
+      while (end < console::kScreenColumns && ((row[end * 2 + 1] >> 4) & 0x07) == bg)
+        ++end;
       svg += "<rect x=\"" + std::to_string(x * kCellWidth) + "\" y=\"" +
              std::to_string(y * kCellHeight) + "\" width=\"" +
-             std::to_string((end - x) * kCellWidth) + "\" height=\"" +
-             std::to_string(kCellHeight) + "\" fill=\"" + kPalette[bg] + "\"/>\n";
+             std::to_string((end - x) * kCellWidth) + "\" height=\"" + std::to_string(kCellHeight) +
+             "\" fill=\"" + kPalette[bg] + "\"/>\n";
       x = end;
     }
     for (int x = 0; x < console::kScreenColumns; ++x) {

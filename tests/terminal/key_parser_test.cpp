@@ -1,5 +1,6 @@
 // Key parser: byte sequences to DOS key events, whole and split, with explicit timeouts.
 #include "console/key_parser.h"
+#include "dos/code_page.h"
 
 #include <gtest/gtest.h>
 
@@ -151,12 +152,12 @@ TEST(KeyParser, TerminalKeyStringsWinOverTheCommonForms) {
 }
 
 TEST(KeyParser, Cp437ReverseLookup) {
-  EXPECT_EQ(console::Cp437ByteOf(U'\u00C7'), 0x80);
-  EXPECT_EQ(console::Cp437ByteOf(U'\u263A'), 0x01);
-  EXPECT_EQ(console::Cp437ByteOf(U'\u2302'), 0x7F);
-  EXPECT_EQ(console::Cp437ByteOf(U'\u00A0'), 0xFF);
-  EXPECT_EQ(console::Cp437ByteOf(U'\u20AC'), -1);
-  EXPECT_EQ(console::Cp437ByteOf(U'A'), -1);
+  EXPECT_EQ(dos::Cp437ByteOf(U'\u00C7'), 0x80);
+  EXPECT_EQ(dos::Cp437ByteOf(U'\u263A'), 0x01);
+  EXPECT_EQ(dos::Cp437ByteOf(U'\u2302'), 0x7F);
+  EXPECT_EQ(dos::Cp437ByteOf(U'\u00A0'), 0xFF);
+  EXPECT_EQ(dos::Cp437ByteOf(U'\u20AC'), -1);
+  EXPECT_EQ(dos::Cp437ByteOf(U'A'), -1);
 }
 
 TEST(KeyParser, EscDelayFromTheEnvironment) {

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "console/cp437.h"
+#include "dos/code_page.h"
 #include "tests/support/pty_vterm.h"
 
 namespace {
@@ -77,7 +77,7 @@ std::string GlyphBytesOnly(const std::string& out) {
 
 std::string Utf8Of(std::uint8_t b) {
   std::string s;
-  console::AppendGlyphUtf8(b, s);
+  dos::AppendGlyphUtf8(b, s);
   return s;
 }
 

@@ -1,11 +1,13 @@
-// Code page 437: the glyph of every byte of the text screen, as Unicode code points.
+// Code page 437, the PC's character set: the glyph of every byte as a Unicode code point, its
+// UTF-8 form, and the way back from a code point to its byte.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 
-namespace console {
+namespace dos {
 
 // Byte 00h shows as a blank, 01h-1Fh and 7Fh as the PC's graphic glyphs, FFh as a no-break space.
 inline constexpr std::array<char32_t, 256> kCp437ToUnicode = {
@@ -58,4 +60,37 @@ inline void AppendGlyphUtf8(std::uint8_t b, std::string& out) {
   }
 }
 
-}  // namespace console
+namespace code_page_detail {
+
+// The glyphs of bytes 01h-1Fh and 7Fh-FFh as (code point, byte) pairs sorted by code point.
+struct GlyphByte {
+  char32_t code_point;
+  std::uint8_t byte;
+};
+constexpr std::array<GlyphByte, 160> MakeGlyphIndex() {
+  std::array<GlyphByte, 160> index{};
+  std::size_t n = 0;
+  for (int b = 0x01; b < 0x100; ++b) {
+    if (b >= 0x20 && b < 0x7F) continue;
+    index[n++] = {kCp437ToUnicode[b], static_cast<std::uint8_t>(b)};
+  }
+  std::sort(index.begin(), index.end(),
+            [](const GlyphByte& a, const GlyphByte& b) { return a.code_point < b.code_point; });
+  return index;
+}
+inline constexpr std::array<GlyphByte, 160> kGlyphIndex = MakeGlyphIndex();
+
+}  // namespace code_page_detail
+
+// The byte whose glyph is the code point: 01h-1Fh, 7Fh or 80h-FFh; -1 for a code point below
+// 80h (ASCII stands for itself) or one the code page lacks.
+constexpr int Cp437ByteOf(char32_t code_point) {
+  if (code_point < 0x80) return -1;
+  const auto& index = code_page_detail::kGlyphIndex;
+  const auto* found = std::lower_bound(
+      index.begin(), index.end(), code_point,
+      [](const code_page_detail::GlyphByte& e, char32_t cp) { return e.code_point < cp; });
+  return found != index.end() && found->code_point == code_point ? found->byte : -1;
+}
+
+}  // namespace dos
