@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_dirs.h"
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
 
@@ -24,59 +25,26 @@ namespace {
 
 // The benchmark's directories and what the passes measured.
 struct BenchState {
-  std::string root;                               // temporary folder holding the directories
   std::map<std::int64_t, std::string> dirs;       // entry count -> directory
   std::map<std::int64_t, double> floor_seconds;   // mean of the readdir passes
   std::map<std::int64_t, double> find_seconds;    // mean of the find first / next passes
   std::map<std::int64_t, double> peak_per_entry;  // name table bytes at most, per entry
 };
 
-BenchState bench;
+BenchState results;
 
 // The directory of count empty files "f0000001.txt" and on, made on first use.
 const std::string& DirectoryOf(std::int64_t count) {
-  auto found = bench.dirs.find(count);
-  if (found != bench.dirs.end()) return found->second;
-  if (bench.root.empty()) {
-    char pattern[] = "/tmp/dir_search_bench.XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    bench.root = pattern;
-  }
-  const std::string dir = bench.root + "/d" + std::to_string(count);
-  mkdir(dir.c_str(), 0755);
-  const int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  char name[32];
-  for (std::int64_t i = 1; i <= count; ++i) {
-    std::snprintf(name, sizeof name, "f%07lld.txt", static_cast<long long>(i));
-    if (mknodat(dir_fd, name, S_IFREG | 0644, 0) != 0) {
-      std::perror(name);
-      std::exit(1);
-    }
-  }
-  close(dir_fd);
-  return bench.dirs[count] = dir;
-}
-
-// Seconds of one plain readdir pass that looks at every name: the floor.
-double FloorPass(const std::string& dir) {
-  const auto start = std::chrono::steady_clock::now();
-  DIR* d = opendir(dir.c_str());
-  std::size_t bytes = 0;
-  while (const dirent* e = readdir(d))
-    bytes += std::strlen(e->d_name);
-  closedir(d);
-  benchmark::DoNotOptimize(bytes);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto found = results.dirs.find(count);
+  if (found != results.dirs.end()) return found->second;
+  return results.dirs[count] = bench::BenchDirectory(count);
 }
 
 // The floor on its own.
 void BM_ReaddirFloor(benchmark::State& state) {
   const std::string& dir = DirectoryOf(state.range(0));
   for (auto _ : state)
-    FloorPass(dir);
+    bench::ReaddirFloorSeconds(dir);
 }
 
 // One find first / find next pass with "*.*" and attribute 0 over the same directory.
@@ -96,7 +64,7 @@ void BM_FindPass(benchmark::State& state) {
   std::int64_t found = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    floor_total += FloorPass(dir);
+    floor_total += bench::ReaddirFloorSeconds(dir);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     dos::SearchRec rec;
@@ -113,9 +81,9 @@ void BM_FindPass(benchmark::State& state) {
   const double per_entry =
       static_cast<double>(dos::internal::NameTablePeakBytes() - base) / static_cast<double>(found);
   const auto iterations = static_cast<double>(state.iterations());
-  bench.find_seconds[state.range(0)] = total / iterations;
-  bench.floor_seconds[state.range(0)] = floor_total / iterations;
-  bench.peak_per_entry[state.range(0)] = per_entry;
+  results.find_seconds[state.range(0)] = total / iterations;
+  results.floor_seconds[state.range(0)] = floor_total / iterations;
+  results.peak_per_entry[state.range(0)] = per_entry;
   state.counters["floor_ms"] = floor_total / iterations * 1e3;
   state.counters["ratio"] = total / floor_total;
   state.counters["table_peak_bytes_per_entry"] = per_entry;
@@ -135,15 +103,12 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::printf("\n%10s %12s %12s %8s %22s\n", "entries", "readdir ms", "find ms", "ratio",
               "table bytes per entry");
-  for (const auto& [count, find] : bench.find_seconds) {
-    const auto floor = bench.floor_seconds.find(count);
-    if (floor == bench.floor_seconds.end()) continue;
+  for (const auto& [count, find] : results.find_seconds) {
+    const auto floor = results.floor_seconds.find(count);
+    if (floor == results.floor_seconds.end()) continue;
     std::printf("%10lld %12.2f %12.2f %8.2f %22.1f\n", static_cast<long long>(count),
-                floor->second * 1e3, find * 1e3, find / floor->second, bench.peak_per_entry[count]);
-  }
-  if (!bench.root.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(bench.root, ignored);
+                floor->second * 1e3, find * 1e3, find / floor->second,
+                results.peak_per_entry[count]);
   }
   return 0;
 }

@@ -17,42 +17,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <numeric>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "bench/bench_dirs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// A directory of `count` empty files with 8.3-style lower-case names, made once and reused.
-std::string EnsureDirectory(std::size_t count) {
-  const fs::path dir = fs::temp_directory_path() / ("dirpick-first-listing-" + std::to_string(count));
-  std::error_code ec;
-  std::size_t have = 0;
-  if (fs::is_directory(dir, ec)) {
-    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); ++it) ++have;
-    if (have == count) return dir.string();
-    fs::remove_all(dir, ec);
-  }
-  fs::create_directories(dir);
-  std::vector<std::size_t> order(count);
-  std::iota(order.begin(), order.end(), 1);
-  std::shuffle(order.begin(), order.end(), std::mt19937(12345));
-  char name[32];
-  for (std::size_t n : order) {
-    std::snprintf(name, sizeof name, "f%07zu.txt", n);
-    const int fd = open((dir / name).c_str(), O_CREAT | O_WRONLY, 0644);
-    if (fd < 0) {
-      std::perror("open");
-      std::exit(1);
-    }
-    close(fd);
-  }
-  return dir.string();
-}
 
 // Starts argv in a new 80x25 pseudo-terminal inside dir; returns the child and the master.
 pid_t StartInPty(const std::vector<std::string>& argv, const std::string& dir, bool stdout_null,
@@ -69,7 +42,8 @@ pid_t StartInPty(const std::vector<std::string>& argv, const std::string& dir, b
     }
     setenv("TERM", "xterm-256color", 1);
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+      args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execv(args[0], args.data());
     _exit(127);
@@ -133,7 +107,7 @@ int main(int argc, char** argv) {
   const std::string driver = fs::absolute(argv[1]).string();
   const std::size_t entries = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100000;
   const int runs = argc > 3 ? std::atoi(argv[3]) : 11;
-  const std::string dir = EnsureDirectory(entries);
+  const std::string dir = bench::BenchDirectory(static_cast<std::int64_t>(entries));
 
   // One warm-up of each, so both read a cached directory.
   TimeLs(dir);

@@ -21,59 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_dirs.h"
 #include "dirpick/entry_list.h"
 #include "dos/dos.h"
 
 namespace {
 
 constexpr const char* kPeakChildFlag = "--read-entries-peak-child";
-
-// Entries of a directory by one readdir pass, "." and ".." left out.
-std::int64_t CountEntries(const std::string& dir) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return -1;
-  std::int64_t count = 0;
-  while (const dirent* e = readdir(d)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ++count;
-  }
-  closedir(d);
-  return count;
-}
-
-// The directory of count empty files "f0000001.txt".., created in shuffled order once and
-// reused by later runs while it still holds exactly count entries.
-std::string BenchDirectory(std::int64_t count) {
-  const std::string dir = "/tmp/read_entries_bench_" + std::to_string(count);
-  if (CountEntries(dir) == count) return dir;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  std::vector<std::int64_t> order(static_cast<std::size_t>(count));
-  std::iota(order.begin(), order.end(), std::int64_t{1});
-  std::shuffle(order.begin(), order.end(), std::mt19937_64(20240601));
-  char name[64];
-  for (std::int64_t n : order) {
-    std::snprintf(name, sizeof name, "%s/f%07lld.txt", dir.c_str(), static_cast<long long>(n));
-    const int fd = open(name, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      std::perror(name);
-      std::exit(1);
-    }
-    close(fd);
-  }
-  return dir;
-}
-
-// Seconds taken by one plain readdir pass that looks at every name.
-double FloorSeconds(const std::string& dir) {
-  const auto start = std::chrono::steady_clock::now();
-  DIR* d = opendir(dir.c_str());
-  std::size_t bytes = 0;
-  while (const dirent* e = readdir(d))
-    bytes += std::strlen(e->d_name);
-  closedir(d);
-  benchmark::DoNotOptimize(bytes);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Reads every entry of the current directory into the list and releases it again; returns
 // the count and the arena bytes the list took. The arena keeps its default capacity, which
@@ -171,13 +125,13 @@ double SearchOnlySeconds(std::int64_t* found) {
 // time of the directory search alone, so that the list's own share shows.
 void BM_ReadEntries(benchmark::State& state) {
   const std::int64_t count = state.range(0);
-  const std::string dir = BenchDirectory(count);
+  const std::string dir = bench::BenchDirectory(count);
   const std::filesystem::path saved_cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir);
 
   double floor_s = 1e30;
   for (int i = 0; i < 3; ++i)
-    floor_s = std::min(floor_s, FloorSeconds(dir));
+    floor_s = std::min(floor_s, bench::ReaddirFloorSeconds(dir));
 
   double search_s = 1e30;
   for (int i = 0; i < 3; ++i) {
@@ -221,9 +175,9 @@ BENCHMARK(BM_ReadEntries)
 
 // The floor on its own: one opendir/readdir pass over the same directory.
 void BM_ReaddirFloor(benchmark::State& state) {
-  const std::string dir = BenchDirectory(state.range(0));
+  const std::string dir = bench::BenchDirectory(state.range(0));
   for (auto _ : state)
-    benchmark::DoNotOptimize(FloorSeconds(dir));
+    benchmark::DoNotOptimize(bench::ReaddirFloorSeconds(dir));
 }
 BENCHMARK(BM_ReaddirFloor)
     ->Arg(10000)

@@ -145,7 +145,9 @@ void OutputByte(std::uint8_t ch) {
   }
 }
 
-// Brings the device up to date; a failed update is the run time's write fault.
+// Brings the device up to date; a failed update is the run time's write fault. Writes land
+// in the emulated screen at once and reach the device only here, before every wait, so a
+// failed write is reported at the latest before the next key is read.
 void PresentOrFail() {
   if (!state.backend.Present()) dos::RunError(dos::kErrorWriteFault);
 }

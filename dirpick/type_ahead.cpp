@@ -46,8 +46,10 @@ void ExtendSearch(SearchState& State, std::uint8_t Key) {
 }
 
 // The echo is placed in whole-screen cells at (Col + 2, Row + Rows - 1), the third cell of the
-// picker window's bottom row, whatever window the caller had: that is always on the screen
-// and inside the picker's own rows, so the echo never lands displaced or at a stray cursor.
+// picker window's bottom row, whatever window the caller had, so the echo never lands
+// displaced by the caller's window origin. (For a window that reaches past column 80 the
+// echo's last cells can run past the screen's right edge and wrap onto the next row; the
+// screen is restored with the rest of the window when the pick ends.)
 // The window and attribute in force are put back afterwards; the cursor stays behind the echo.
 void ShowSearch(const dos::ShortString<255>& Text, std::int16_t Len) {
   const dos::ShortString<255> text = Text;

@@ -32,6 +32,8 @@ void HandBackNow();
 std::string FormatRunErrorReport(std::uint8_t code, const void* address);
 
 inline constexpr std::uint8_t kErrorWriteFault = 101;  // a console write that failed
+// Stack overflow has its number for completeness only: nothing in this program recurses and
+// every routine's stack use is fixed and small, so no check for it is made.
 inline constexpr std::uint8_t kErrorStackOverflow = 202;
 inline constexpr std::uint8_t kErrorHeapOverflow = 203;
 
