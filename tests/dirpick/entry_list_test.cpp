@@ -268,6 +268,14 @@ TEST_F(ReadEntriesTest, ArenaExhaustedIsRunTimeError203) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        // The child made its own directory in SetUp and ends without TearDown: the run time's
+        // exit handlers remove it.
+        static std::filesystem::path child_dir;
+        child_dir = dir_;
+        std::atexit([] {
+          std::error_code ignored;
+          std::filesystem::remove_all(child_dir, ignored);
+        });
         dos::SetEntryArenaCapacity(dos::EntryArenaInUse() + 2 * sizeof(EntryNode));
         EntryNode* head = nullptr;
         ReadEntries("*.*", 0, head);
