@@ -36,8 +36,9 @@ void InsertLine();
 // Deletes the cursor row (rows below move up, a blank row comes in at the bottom).
 void DeleteLine();
 // Writes each byte at the cursor in the current attribute; the cursor wraps at once after the
-// last column and the window scrolls from its bottom row. CR LF ends a line; every other byte
-// is shown as its glyph.
+// last column and the window scrolls from its bottom row. CR LF ends a line (a CR alone goes
+// back to the window's left edge, an LF alone down a row, scrolling from the bottom row);
+// every other byte, 07h, 08h, 10h and 11h included, is shown as its glyph.
 void WriteText(std::string_view bytes);
 void WriteChar(std::uint8_t ch);
 

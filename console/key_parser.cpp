@@ -153,8 +153,11 @@ void ContinueUtf8(KeyParser& p, unsigned char b, std::vector<KeyEvent>& out) {
   if (p.pending.size() < p.utf8_length) return;
   const long cp = DecodeUtf8(p.pending);
   ResetKeyParser(p);
+  // Only the code page's characters 80h-FFh count: the glyphs that stand for the control
+  // bytes (such as the note for 0Dh or the arrow for 1Bh) are no typed characters, and a pasted
+  // one must not arrive as Enter, Esc or Backspace. No file name holds them either.
   const int byte = cp < 0x80 ? -1 : dos::Cp437ByteOf(static_cast<char32_t>(cp));
-  if (byte >= 0) out.push_back(CharKey(static_cast<std::uint8_t>(byte)));
+  if (byte >= 0x80) out.push_back(CharKey(static_cast<std::uint8_t>(byte)));
 }
 
 // Continues an escape sequence with its next byte.

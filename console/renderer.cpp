@@ -205,7 +205,9 @@ void MoveCursor(Renderer& r, int row, int column, std::string& out) {
 }
 
 // True when the cells between the cursor and a target on the same row can be written again as
-// they are, in the terminal's current style, for fewer bytes than a cursor move.
+// they are, in the terminal's current style, for fewer bytes than a cursor move. Such a bridge
+// of at most four unchanged cells is the one place where cells that did not change are sent:
+// the picture is the same and the update is shorter.
 bool BridgeIsCheaper(const Renderer& r, const GlyphTable& glyphs, int row, int column) {
   if (r.term_cursor_row != row || r.term_cursor_column < 0 || r.term_cursor_column >= column ||
       column - r.term_cursor_column > 4) {
@@ -362,6 +364,8 @@ std::size_t FormatHandBack(const Renderer& renderer, char* out, std::size_t capa
   if (r.notice_shown) {
     target_row = 1;
   } else if (r.front_known) {
+    // A cell counts as blank when it shows as a blank in 07h would: on the monochrome adapter
+    // that includes the attributes that show the same (and every invisible cell).
     const Display blank = DisplayOf(r.color_mode, 0x20, 0x07);
     for (int row = kScreenRows - 1; row >= 0 && target_row == 0; --row) {
       for (int column = 0; column < kScreenColumns; ++column) {

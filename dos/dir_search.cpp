@@ -3,6 +3,7 @@
 // C:\ being host "/"), and its last part becomes the 11-byte template that every entry's
 // 8.3 name is matched against. Each search holds the name table of its directory until it
 // ends, so the record only carries the search's number and its position.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -284,19 +285,10 @@ std::uint8_t StartSearch(const char* mask, std::uint8_t attr, SearchRec& rec) {
   return kDosOk;
 }
 
-// Whether the user cannot write a file with this status, from its mode bits.
-bool UserCannotWrite(const struct stat& status) {
-  const uid_t user = geteuid();
-  if (user == 0) return false;  // the superuser writes whatever the mode bits say
-  if (status.st_uid == user) return (status.st_mode & S_IWUSR) == 0;
-  bool in_group = status.st_gid == getegid();
-  if (!in_group) {
-    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
-    const int count = getgroups(static_cast<int>(groups.size()), groups.data());
-    in_group = count > 0 && std::find(groups.begin(), groups.begin() + count, status.st_gid) !=
-                                groups.begin() + count;
-  }
-  return (status.st_mode & (in_group ? S_IWGRP : S_IWOTH)) == 0;
+// Whether the user cannot write the file at path, as the system decides it for the effective
+// user: mode bits, the superuser, access lists, read-only mounts and immutable files.
+bool UserCannotWrite(const std::string& path) {
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT;
 }
 
 // The DOS date and time words of a host time, in local time, held within 1980-2107.
@@ -380,7 +372,7 @@ std::uint8_t FillEntryDetails(SearchRec& rec) {
                        static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0)), UINT32_MAX))
                  : 0;
   DosDateTimeOf(status.st_mtime, rec.Date, rec.Time);
-  if (UserCannotWrite(status)) {
+  if (UserCannotWrite(path)) {
     rec.Attr |= kAttrReadOnly;
   } else {
     rec.Attr &= static_cast<std::uint8_t>(~kAttrReadOnly);

@@ -73,7 +73,10 @@ const Case kCommonForms[] = {
     {"\x1b[Z", "0:0F"},                   // Shift+Tab
     {"\x1b[E\x1b[99~\x1b[?1;2cq", "71"},  // unknown sequences are swallowed whole
     {"\x1b[1;5X", ""},
-    {"\xc3\xa9\xe2\x94\x80\xe2\x96\xba", "82 C4 10"},  // é ─ ► from UTF-8
+    {"\xc3\xa9\xe2\x94\x80", "82 C4"},  // é ─ from UTF-8
+    // The glyphs of control bytes (► 10h, ♪ 0Dh, ← 1Bh, ◘ 08h) are no typed characters: a
+    // pasted one must not arrive as Enter, Esc or Backspace.
+    {"\xe2\x96\xba\xe2\x99\xaa\xe2\x86\x90\xe2\x97\x98z", "7A"},
     {"\xc2\xa0", "FF"},
     {"\xe2\x82\xac\xf0\x9f\x98\x80z", "7A"},  // € and an emoji: not in code page 437
     {"\x80\xc3z", "7A"},                      // stray and broken UTF-8 is dropped

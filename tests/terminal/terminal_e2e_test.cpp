@@ -65,7 +65,9 @@ struct TerminalCase {
 };
 
 // Test names and failure messages show a case by its terminal type.
-void PrintTo(const TerminalCase& c, std::ostream* out) { *out << c.term; }
+void PrintTo(const TerminalCase& c, std::ostream* out) {
+  *out << c.term;
+}
 
 const TerminalCase kTerminals[] = {
     {"xterm-256color",
@@ -99,7 +101,7 @@ const TerminalCase kTerminals[] = {
       {"\x1b[4~", "0:4F"},
       {"\x1b", "1B"},
       {"\x7f", "08"},
-      {"\xe2\x96\xba", "10"}}},
+      {"\xc2\xbd", "AB"}}},
     {"linux",
      true,
      {{"\x1b[A", "0:48"},
