@@ -97,16 +97,23 @@ Display DisplayOf(ColorMode mode, std::uint8_t ch, std::uint8_t attr) {
   return {ch, static_cast<std::uint8_t>(bold | blink)};
 }
 
-// Appends a non-negative number in decimal.
-void AppendNumber(int n, std::string& out) {
+// Appends a number in decimal into a fixed buffer; returns the new length.
+std::size_t PutNumber(int n, char* out, std::size_t length, std::size_t capacity) {
   char digits[12];
   int count = 0;
   do {
     digits[count++] = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n > 0);
-  while (count > 0)
-    out.push_back(digits[--count]);
+  while (count > 0 && length < capacity)
+    out[length++] = digits[--count];
+  return length;
+}
+
+// Appends a non-negative number in decimal.
+void AppendNumber(int n, std::string& out) {
+  char digits[12];
+  out.append(digits, PutNumber(n, digits, 0, sizeof digits));
 }
 
 // Appends the SGR parameters that set one style from scratch (after a 0).
@@ -241,19 +248,6 @@ void ShowNotice(Renderer& r, std::string& out) {
   r.term_style = -1;
   r.term_cursor_row = -1;
   r.term_cursor_column = -1;
-}
-
-// Appends a number in decimal into a fixed buffer; returns the new length.
-std::size_t PutNumber(int n, char* out, std::size_t length, std::size_t capacity) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (count > 0 && length < capacity)
-    out[length++] = digits[--count];
-  return length;
 }
 
 // Appends text into a fixed buffer; returns the new length.
