@@ -11,6 +11,25 @@
 namespace dirpick {
 namespace {
 
+// The eight characters of one frame style, in code page 437.
+struct FrameSet {
+  std::uint8_t top_left = 0;
+  std::uint8_t top_right = 0;
+  std::uint8_t bottom_right = 0;
+  std::uint8_t bottom_left = 0;
+  std::uint8_t horizontal = 0;
+  std::uint8_t vertical = 0;
+  std::uint8_t title_left = 0;   // stands before the title in the top border
+  std::uint8_t title_right = 0;  // stands after it
+};
+
+// One row per drawn style, FrameDouble .. FrameAscii; FrameNone draws no frame and has no row.
+constexpr std::array<FrameSet, 3> FrameChars = {{
+    {0xC9, 0xBB, 0xBC, 0xC8, 0xCD, 0xBA, 0xB5, 0xC6},  // FrameDouble
+    {0xDA, 0xBF, 0xD9, 0xC0, 0xC4, 0xB3, 0xB4, 0xC3},  // FrameSingle
+    {0x2B, 0x2B, 0x2B, 0x2B, 0x2D, 0x7C, 0x7C, 0x7C},  // FrameAscii
+}};
+
 // What the picker puts back when it closes: one instance, so picks cannot nest.
 struct ScreenSave {
   console::Corners corners;                                 // the caller's window
@@ -42,13 +61,6 @@ void PutRun(std::uint8_t ch, int count) {
     console::WriteChar(ch);
 }
 
-}  // namespace
-
-// Bits 4-5 of the equipment word hold the initial video mode; bit 4 set means monochrome.
-bool IsColorAdapter() {
-  return (console::EquipmentWord() & 0x0010) == 0;
-}
-
 // Keeps the caller's window, attribute and every screen cell for RestoreScreen.
 void SaveScreen() {
   screen_save.corners = console::WindowCorners();
@@ -57,31 +69,9 @@ void SaveScreen() {
   std::copy_n(cells, screen_save.cells.size(), screen_save.cells.begin());
 }
 
-// Writes the saved state back as plain variables, so the cursor does not move.
-void RestoreScreen() {
-  console::SetWindowCorners(screen_save.corners);
-  console::SetCurrentAttr(static_cast<std::uint8_t>(screen_save.attribute & 0xFF));
-  std::copy(screen_save.cells.begin(), screen_save.cells.end(), AdapterCells());
-}
-
-// The caller's cursor shape is not kept: showing always sets the adapter's standard shape.
-void SetCursorVisible(bool Visible) {
-  if (!Visible) {
-    console::SetCursorShape(0x20, 7);  // bit 5 of the start line turns the cursor off
-  } else if ((console::EquipmentWord() & 0x0010) != 0) {
-    console::SetCursorShape(11, 12);  // monochrome adapter
-  } else {
-    console::SetCursorShape(6, 7);  // colour adapter
-  }
-}
-
-// Goes through the video service so that the last cell of a window can be written without
-// the window scrolling.
-void PutCharAttr(std::uint8_t Ch, std::uint8_t Attr, std::int16_t Count) {
-  console::PutCharAttr(Ch, Attr, Count);
-}
-
-// Positions go to the console unclipped; a cell outside the active window is ignored there.
+// Draws the frame of the current option style around the active window, with Title in the top
+// border when it fits. Positions go to the console unclipped; a cell outside the active window
+// is ignored there.
 void DrawFrame(const dos::ShortString<255>& Title) {
   const dos::ShortString<255> title = Title;
   const PickerOptions& options = Options();
@@ -103,7 +93,8 @@ void DrawFrame(const dos::ShortString<255>& Title) {
   console::GotoCell(1, options.Rows);
   Put(frame->bottom_left);
   PutRun(frame->horizontal, inner_width);
-  PutCharAttr(frame->bottom_right, static_cast<std::uint8_t>(options.NormalAttr), 1);
+  // The video service writes the window's last cell without scrolling the window.
+  console::PutCharAttr(frame->bottom_right, static_cast<std::uint8_t>(options.NormalAttr), 1);
 
   // A title that does not fit between the corners is left out whole rather than cut.
   if (!title.Empty() && static_cast<int>(title.Length()) + 4 < inner_width) {
@@ -113,6 +104,31 @@ void DrawFrame(const dos::ShortString<255>& Title) {
     console::WriteText(title.View());
     Put(' ');
     Put(frame->title_right);
+  }
+}
+
+}  // namespace
+
+// Bits 4-5 of the equipment word hold the initial video mode; bit 4 set means monochrome.
+bool IsColorAdapter() {
+  return (console::EquipmentWord() & 0x0010) == 0;
+}
+
+// Writes the saved state back as plain variables, so the cursor does not move.
+void RestoreScreen() {
+  console::SetWindowCorners(screen_save.corners);
+  console::SetCurrentAttr(static_cast<std::uint8_t>(screen_save.attribute & 0xFF));
+  std::copy(screen_save.cells.begin(), screen_save.cells.end(), AdapterCells());
+}
+
+// The caller's cursor shape is not kept: showing always sets the adapter's standard shape.
+void SetCursorVisible(bool Visible) {
+  if (!Visible) {
+    console::SetCursorShape(0x20, 7);  // bit 5 of the start line turns the cursor off
+  } else if (IsColorAdapter()) {
+    console::SetCursorShape(6, 7);
+  } else {
+    console::SetCursorShape(11, 12);  // monochrome adapter
   }
 }
 

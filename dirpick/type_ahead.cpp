@@ -1,15 +1,33 @@
 // Type-ahead search over the entry list.
 #include "dirpick/type_ahead.h"
 
+#include <array>
 #include <cstdint>
 
 #include "console/console.h"
 #include "dirpick/grid.h"
 #include "dirpick/options.h"
-#include "dirpick/screen.h"
 
 namespace dirpick {
 namespace {
+
+// The three characters of the echo for one frame style, in code page 437.
+struct EchoSet {
+  std::uint8_t left = 0;   // before the text
+  std::uint8_t right = 0;  // after it
+  std::uint8_t fill = 0;   // wipes the cells behind a shorter echo
+};
+
+// One row per style, FrameNone .. FrameAscii. A framed style uses its title delimiters and its
+// horizontal line, so the fill mends the border. Without a frame the echo sits on the last row
+// of names: blanks serve as delimiters and fill, so the text in BarAttr stands alone and a
+// shorter echo leaves clean blank cells rather than line pieces among the names.
+constexpr std::array<EchoSet, 4> EchoChars = {{
+    {0x20, 0x20, 0x20},  // FrameNone
+    {0xB5, 0xC6, 0xCD},  // FrameDouble
+    {0xB4, 0xC3, 0xC4},  // FrameSingle
+    {0x7C, 0x7C, 0x2D},  // FrameAscii
+}};
 
 constexpr std::int16_t kSearchCapacity = 12;
 
@@ -20,6 +38,55 @@ constexpr console::Corners kWholeScreen = {0x0000, 0x184F};
 const EchoSet& EchoOf(std::int16_t style) {
   if (style < FrameNone || style > FrameAscii) return EchoChars[0];
   return EchoChars[static_cast<std::size_t>(style)];
+}
+
+// Draws the echo of Text on the picker window's bottom row: the empty echo when Len <= 0.
+// The echo is placed in whole-screen cells at (Col + 2, Row + Rows - 1), the third cell of the
+// picker window's bottom row, whatever window the caller had, so the echo never lands
+// displaced by the caller's window origin. (For a window that reaches past column 80 the
+// echo's last cells can run past the screen's right edge and wrap onto the next row; the
+// screen is restored with the rest of the window when the pick ends.)
+// The window and attribute in force are put back afterwards; the cursor stays behind the echo.
+void ShowSearch(const dos::ShortString<255>& Text, std::int16_t Len) {
+  const dos::ShortString<255> text = Text;
+  const PickerOptions& options = Options();
+  const EchoSet& echo = EchoOf(options.FrameStyle);
+  const auto normal = static_cast<std::uint8_t>(options.NormalAttr);
+  const auto bar = static_cast<std::uint8_t>(options.BarAttr);
+
+  const console::Corners kept_corners = console::WindowCorners();
+  const std::uint8_t kept_attr = console::CurrentAttr();
+  console::SetWindowCorners(kWholeScreen);
+  console::GotoCell(options.Col + 2, options.Row + options.Rows - 1);
+  console::SetCurrentAttr(normal);
+  if (Len <= 0) {
+    console::PutCharAttr(echo.fill, normal, 6);
+  } else {
+    console::WriteChar(echo.left);
+    console::SetCurrentAttr(bar);
+    console::WriteChar(' ');
+    console::WriteText(text.View());
+    console::WriteChar(' ');
+    console::SetCurrentAttr(normal);
+    console::WriteChar(echo.right);
+    console::PutCharAttr(echo.fill, normal, 2);
+  }
+  console::SetWindowCorners(kept_corners);
+  console::SetCurrentAttr(kept_attr);
+}
+
+// Walks the bar one entry at a time from Cur to Found, forward when Cur comes first in the
+// list and back otherwise, so that every step scrolls like a cursor key would; returns the new
+// current entry.
+EntryNode* JumpToMatch(EntryNode* Head, EntryNode* Cur, EntryNode* Found) {
+  EntryNode* w = Head;
+  while (w != nullptr && w != Found && w != Cur)
+    w = w->Next;
+  if (w == nullptr) return Cur;
+  const bool forward = w != Found;  // the walk met Cur first
+  while (Cur != Found)
+    Cur = forward ? MoveForward(Cur, 1) : MoveBack(Cur, 1);
+  return Cur;
 }
 
 }  // namespace
@@ -43,65 +110,6 @@ void ExtendSearch(SearchState& State, std::uint8_t Key) {
   if (State.SearchLen >= kSearchCapacity) return;
   State.SearchText.Append(static_cast<char>(key));
   State.SearchLen = static_cast<std::int16_t>(State.SearchText.Length());
-}
-
-// The echo is placed in whole-screen cells at (Col + 2, Row + Rows - 1), the third cell of the
-// picker window's bottom row, whatever window the caller had, so the echo never lands
-// displaced by the caller's window origin. (For a window that reaches past column 80 the
-// echo's last cells can run past the screen's right edge and wrap onto the next row; the
-// screen is restored with the rest of the window when the pick ends.)
-// The window and attribute in force are put back afterwards; the cursor stays behind the echo.
-void ShowSearch(const dos::ShortString<255>& Text, std::int16_t Len) {
-  const dos::ShortString<255> text = Text;
-  const PickerOptions& options = Options();
-  const EchoSet& echo = EchoOf(options.FrameStyle);
-  const auto normal = static_cast<std::uint8_t>(options.NormalAttr);
-  const auto bar = static_cast<std::uint8_t>(options.BarAttr);
-
-  const console::Corners kept_corners = console::WindowCorners();
-  const std::uint8_t kept_attr = console::CurrentAttr();
-  console::SetWindowCorners(kWholeScreen);
-  console::GotoCell(options.Col + 2, options.Row + options.Rows - 1);
-  console::SetCurrentAttr(normal);
-  if (Len <= 0) {
-    PutCharAttr(echo.fill, normal, 6);
-  } else {
-    console::WriteChar(echo.left);
-    console::SetCurrentAttr(bar);
-    console::WriteChar(' ');
-    console::WriteText(text.View());
-    console::WriteChar(' ');
-    console::SetCurrentAttr(normal);
-    console::WriteChar(echo.right);
-    PutCharAttr(echo.fill, normal, 2);
-  }
-  console::SetWindowCorners(kept_corners);
-  console::SetCurrentAttr(kept_attr);
-}
-
-// Finds out whether the match lies before or after the bar by walking from Head, then moves
-// one entry at a time so that every step scrolls like a cursor key would.
-EntryNode* JumpToMatch(EntryNode* Head, EntryNode* Cur, EntryNode* Found) {
-  if (Found == Head) {
-    while (Cur != Found)
-      Cur = MoveBack(Cur, 1);
-    return Cur;
-  }
-  EntryNode* w = Head;
-  while (w != Found && w != nullptr) {
-    if (w == Cur) {
-      while (Cur != Found)
-        Cur = MoveForward(Cur, 1);
-      w = Cur;
-    } else {
-      w = w->Next;
-      if (w == Found) {
-        while (Cur != Found)
-          Cur = MoveBack(Cur, 1);
-      }
-    }
-  }
-  return Cur;
 }
 
 // A character that leaves no match stays in the text, so each further key beeps again.
