@@ -35,6 +35,12 @@ std::int16_t StepX(std::int16_t x, int delta) {
   return static_cast<std::int16_t>(x + delta);
 }
 
+// Redraws the entry plainly, blanking the two pointer cells.
+void HideBar(const EntryNode* Node) {
+  console::SetCurrentAttr(static_cast<std::uint8_t>(Options().NormalAttr));
+  if (HasListRows()) DrawEntry(Node, ' ', ' ');
+}
+
 }  // namespace
 
 GridState& Grid() {
@@ -54,12 +60,6 @@ void ShowBar(const EntryNode* Node) {
   console::SetCurrentAttr(static_cast<std::uint8_t>(options.BarAttr));
   if (HasListRows()) DrawEntry(Node, kPointerRight, kPointerLeft);
   console::SetCurrentAttr(static_cast<std::uint8_t>(options.NormalAttr));
-}
-
-// Redraws the entry plainly, blanking the two pointer cells.
-void HideBar(const EntryNode* Node) {
-  console::SetCurrentAttr(static_cast<std::uint8_t>(Options().NormalAttr));
-  if (HasListRows()) DrawEntry(Node, ' ', ' ');
 }
 
 // The caller passes at most one page, so the rows are not checked against MaxY here.

@@ -24,9 +24,8 @@ GridState& Grid();
 // A short 440 Hz tone: a move that cannot start.
 void Beep();
 
-// Draws Node at the current cell with the bar (pointer glyphs, BarAttr) or without it.
+// Draws Node at the current cell with the bar: pointer glyphs, BarAttr.
 void ShowBar(const EntryNode* Node);
-void HideBar(const EntryNode* Node);
 
 // Draws the names of up to N entries from Head, row by row, in the current attribute.
 void DrawFirstPage(const EntryNode* Head, std::int16_t N);

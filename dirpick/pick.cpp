@@ -62,8 +62,6 @@ std::int16_t PickFile(dos::ShortString<12>& FileName, dos::ShortString<255> Titl
     SetCursorVisible(false);
     OpenPickerWindow(title);
     DrawFirstPage(head, visible_count);
-    Grid().CurY = Grid().MinY;
-    Grid().CurX = Grid().MinX;
     ShowBar(cur);
 
     bool done = false;
