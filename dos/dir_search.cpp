@@ -126,31 +126,39 @@ std::string JoinHostPath(const std::string& directory, std::string_view name) {
   return path;
 }
 
-// The host name of the subdirectory whose DOS name is the given directory part; kDosOk, or
-// kDosPathNotFound when the part is malformed, has a wildcard or names no directory.
-std::uint8_t LookUpDirectory(const std::string& directory, std::string_view part,
-                             std::string& host_name) {
+// Looks up the entry of a host directory whose DOS name is the given part and hands back its
+// host name and kind; false when the part is malformed or has a wildcard, the directory cannot
+// be read or no entry has that name.
+bool FindByDosName(const std::string& directory, std::string_view part, std::string& host_name,
+                   EntryKind& kind) {
   Name11 wanted;
   if (internal::HasWildcard(part) || internal::BuildSearchTemplate(part, wanted) != kDosOk) {
-    return kDosPathNotFound;
+    return false;
   }
   NameTable table;
-  if (!internal::ReadNameTable(directory, table)) return kDosPathNotFound;
-  std::uint8_t status = kDosPathNotFound;
-  for (std::uint32_t i = 0; i < table.count; ++i) {
+  if (!internal::ReadNameTable(directory, table)) return false;
+  bool found = false;
+  for (std::uint32_t i = 0; i < table.count && !found; ++i) {
     Name11 name;
-    if (internal::DosNameAt(table, i, name) && name == wanted) {
-      if (internal::KindAt(table, i) == EntryKind::kDirectory) {
-        internal::HostName host;
-        internal::HostNameAt(table, i, host);
-        host_name = host.View();
-        status = kDosOk;
-      }
-      break;  // DOS names are unique: a file of that name is a file used as a directory
-    }
+    if (!internal::DosNameAt(table, i, name) || name != wanted) continue;
+    internal::HostName host;
+    internal::HostNameAt(table, i, host);
+    host_name = host.View();
+    kind = internal::KindAt(table, i);
+    found = true;  // DOS names are unique within a directory
   }
   internal::FreeNameTable(table);
-  return status;
+  return found;
+}
+
+// The host name of the subdirectory whose DOS name is the given directory part; kDosOk, or
+// kDosPathNotFound when the part is malformed, has a wildcard or names no directory (a file of
+// that name is a file used as a directory).
+std::uint8_t LookUpDirectory(const std::string& directory, std::string_view part,
+                             std::string& host_name) {
+  EntryKind kind = EntryKind::kFile;
+  const bool found = FindByDosName(directory, part, host_name, kind);
+  return found && kind == EntryKind::kDirectory ? kDosOk : kDosPathNotFound;
 }
 
 // Resolves the directory parts of a DOS path to a host directory and hands back its last
@@ -388,24 +396,10 @@ std::string HostPathForDosPath(const char* dos_path) {
   if (last == "." || last == "..") {
     return ResolveDosPath(dos_path, true, directory, last) == kDosOk ? directory : std::string();
   }
-  Name11 wanted;
-  if (internal::HasWildcard(last) || internal::BuildSearchTemplate(last, wanted) != kDosOk) {
-    return {};
-  }
-  NameTable table;
-  if (!internal::ReadNameTable(directory, table)) return {};
-  std::string path;
-  for (std::uint32_t i = 0; i < table.count; ++i) {
-    Name11 name;
-    if (internal::DosNameAt(table, i, name) && name == wanted) {
-      internal::HostName host;
-      internal::HostNameAt(table, i, host);
-      path = JoinHostPath(directory, host.View());
-      break;
-    }
-  }
-  internal::FreeNameTable(table);
-  return path;
+  std::string host_name;
+  EntryKind kind = EntryKind::kFile;
+  if (!FindByDosName(directory, last, host_name, kind)) return {};
+  return JoinHostPath(directory, host_name);
 }
 
 }  // namespace dos
