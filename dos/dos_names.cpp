@@ -113,6 +113,18 @@ void PadInto(char* dst, const char* src, std::size_t length, std::size_t max) {
   std::memset(dst + used, ' ', max - used);
 }
 
+// Fills the fixed form of an upper-case name whose dot stands at dot (length when it has
+// none); false when the part before the dot is empty or over 8 bytes, the extension over 3, or
+// the name ends in its dot.
+inline bool FillShortForm(const char* chars, std::size_t length, std::size_t dot, Name11& form) {
+  const std::size_t extension = dot == length ? 0 : length - dot - 1;
+  if (dot == 0 || dot > 8 || extension > 3) return false;
+  if (dot != length && extension == 0) return false;  // a trailing dot
+  PadInto(form.data(), chars, dot, 8);
+  PadInto(form.data() + 8, chars + dot + 1, extension, 3);
+  return true;
+}
+
 }  // namespace
 
 std::uint8_t DosUpper(std::uint8_t ch) {
@@ -157,13 +169,7 @@ bool IsValidShortName(const ConvertedName& name, Name11& form) {
       return false;
     }
   }
-  const std::size_t extension = dot == name.length ? 0 : name.length - dot - 1;
-  if (dot == 0 || dot > 8 || extension > 3) return false;
-  if (dot != name.length && extension == 0) return false;  // a trailing dot
-  const char* chars = reinterpret_cast<const char*>(bytes);
-  PadInto(form.data(), chars, dot, 8);
-  PadInto(form.data() + 8, chars + dot + 1, extension, 3);
-  return true;
+  return FillShortForm(reinterpret_cast<const char*>(bytes), name.length, dot, form);
 }
 
 bool ShortFormOf(std::string_view host_name, Name11& form) {
@@ -186,12 +192,7 @@ bool ShortFormOf(std::string_view host_name, Name11& form) {
     }
     upper[i] = static_cast<char>(code);
   }
-  const std::size_t extension = dot == length ? 0 : length - dot - 1;
-  if (dot == 0 || dot > 8 || extension > 3) return false;
-  if (dot != length && extension == 0) return false;  // a trailing dot
-  PadInto(form.data(), upper, dot, 8);
-  PadInto(form.data() + 8, upper + dot + 1, extension, 3);
-  return true;
+  return FillShortForm(upper, length, dot, form);
 }
 
 void MakeAliasBasis(const ConvertedName& name, AliasBasis& basis) {
