@@ -251,6 +251,11 @@ void FreeEntrySet(EntrySet& set) {
   set = EntrySet{};
 }
 
+// The low bits of a slot that hold the entry number plus one.
+std::uint32_t IndexMask(const EntrySet& set) {
+  return set.index_bits >= 32 ? UINT32_MAX : (std::uint32_t{1} << set.index_bits) - 1;
+}
+
 // The first slot a key's hash probes.
 std::size_t SlotOf(const EntrySet& set, std::uint64_t hash) {
   return static_cast<std::size_t>(((hash >> 32) * set.capacity) >> 32);
@@ -260,8 +265,7 @@ std::size_t SlotOf(const EntrySet& set, std::uint64_t hash) {
 // slot where it would go.
 template <typename Same>
 std::uint32_t* FindSlot(const EntrySet& set, std::uint64_t hash, Same same) {
-  const std::uint32_t index_mask =
-      set.index_bits >= 32 ? UINT32_MAX : (std::uint32_t{1} << set.index_bits) - 1;
+  const std::uint32_t index_mask = IndexMask(set);
   const std::uint32_t tag =
       set.index_bits >= 32 ? 0 : static_cast<std::uint32_t>(hash) & ~index_mask;
   std::size_t at = SlotOf(set, hash);
@@ -275,16 +279,12 @@ std::uint32_t* FindSlot(const EntrySet& set, std::uint64_t hash, Same same) {
 
 // Fills a slot found empty by FindSlot with an entry.
 void FillSlot(const EntrySet& set, std::uint32_t* slot, std::uint64_t hash, std::uint32_t entry) {
-  const std::uint32_t index_mask =
-      set.index_bits >= 32 ? UINT32_MAX : (std::uint32_t{1} << set.index_bits) - 1;
-  *slot = (static_cast<std::uint32_t>(hash) & ~index_mask) | (entry + 1);
+  *slot = (static_cast<std::uint32_t>(hash) & ~IndexMask(set)) | (entry + 1);
 }
 
 // The entry a full slot holds.
 std::uint32_t EntryInSlot(const EntrySet& set, const std::uint32_t* slot) {
-  const std::uint32_t index_mask =
-      set.index_bits >= 32 ? UINT32_MAX : (std::uint32_t{1} << set.index_bits) - 1;
-  return (*slot & index_mask) - 1;
+  return (*slot & IndexMask(set)) - 1;
 }
 
 // Mixes bytes into a 64-bit hash.
@@ -539,14 +539,12 @@ void PrefetchEntry(const NameTable& table, std::uint32_t i) {
 bool DosNameAt(const NameTable& table, std::uint32_t i, Name11& name) {
   const std::uint32_t tail = table.tails[i];
   if (tail == kNoDosName) return false;
-  HostName host;
-  HostNameAt(table, i, host);
-  if (tail == kClaimsOwnName) return ShortFormOf(host.View(), name);
-  ConvertedName converted;
-  ConvertHostName(host.View(), converted);
-  AliasBasis basis;
-  MakeAliasBasis(converted, basis);
-  name = MakeAlias(basis, tail);
+  if (tail == kClaimsOwnName) {
+    HostName host;
+    HostNameAt(table, i, host);
+    return ShortFormOf(host.View(), name);
+  }
+  name = MakeAlias(BasisAt(table, i), tail);
   return true;
 }
 
