@@ -24,21 +24,9 @@ using GlyphTable = std::array<GlyphBytes, 256>;
 constexpr GlyphTable BuildUtf8Glyphs() {
   GlyphTable table{};
   for (int b = 0; b < 256; ++b) {
-    const char32_t cp = dos::kCp437ToUnicode[b];
     GlyphBytes& g = table[b];
-    if (cp < 0x80) {
-      g.bytes[0] = static_cast<char>(cp);
-      g.length = 1;
-    } else if (cp < 0x800) {
-      g.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
-      g.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
-      g.length = 2;
-    } else {
-      g.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
-      g.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      g.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
-      g.length = 3;
-    }
+    g.length =
+        static_cast<std::uint8_t>(dos::EncodeGlyphUtf8(static_cast<std::uint8_t>(b), g.bytes));
   }
   return table;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -45,19 +46,28 @@ inline constexpr std::array<char32_t, 256> kCp437ToUnicode = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8h
 };
 
-// Appends the UTF-8 form of the glyph of byte b to out.
-inline void AppendGlyphUtf8(std::uint8_t b, std::string& out) {
+// Writes the UTF-8 form of the glyph of byte b, one to three bytes, into out; returns its length.
+constexpr std::size_t EncodeGlyphUtf8(std::uint8_t b, char (&out)[3]) {
   const char32_t cp = kCp437ToUnicode[b];
   if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    out[0] = static_cast<char>(cp);
+    return 1;
   }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (cp >> 12));
+  out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 3;
+}
+
+// Appends the UTF-8 form of the glyph of byte b to out.
+inline void AppendGlyphUtf8(std::uint8_t b, std::string& out) {
+  char bytes[3];
+  out.append(bytes, EncodeGlyphUtf8(b, bytes));
 }
 
 namespace code_page_detail {
