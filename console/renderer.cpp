@@ -2,6 +2,7 @@
 // cursor moves, SGR changes and glyphs in one string.
 #include "console/renderer.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "dos/code_page.h"
@@ -12,6 +13,8 @@ namespace {
 
 constexpr int kCellCount = kScreenColumns * kScreenRows;
 constexpr int kPastLastColumn = kScreenColumns;  // cursor state after writing column 79
+// Plain style, cursor home, visible area cleared.
+constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[H\x1b[2J";
 
 // One glyph as the bytes that show it (at most 3 for code page 437's UTF-8 forms).
 struct GlyphBytes {
@@ -104,15 +107,23 @@ void AppendNumber(int n, std::string& out) {
   out.append(digits, PutNumber(n, digits, 0, sizeof digits));
 }
 
+// The SGR number of a DOS foreground colour 0..15: the intense ones are the bright colours.
+int ForegroundSgr(int fg) {
+  return ((fg & 0x08) ? 90 : 30) + kDosToAnsiColor[fg & 0x07];
+}
+
+// The SGR number of a DOS background colour 0..7.
+int BackgroundSgr(int bg) {
+  return 40 + kDosToAnsiColor[bg & 0x07];
+}
+
 // Appends the SGR parameters that set one style from scratch (after a 0).
 void AppendStyleParams(ColorMode mode, std::uint8_t style, std::string& out) {
   if (mode == ColorMode::kColor) {
-    const int fg = style & 0x0F;
-    const int bg = (style >> 4) & 0x07;
     out += ';';
-    AppendNumber(((fg & 0x08) ? 90 : 30) + kDosToAnsiColor[fg & 0x07], out);
+    AppendNumber(ForegroundSgr(style & 0x0F), out);
     out += ';';
-    AppendNumber(40 + kDosToAnsiColor[bg], out);
+    AppendNumber(BackgroundSgr((style >> 4) & 0x07), out);
     if (style & 0x80) out += ";5";
     return;
   }
@@ -126,13 +137,12 @@ void AppendStyleParams(ColorMode mode, std::uint8_t style, std::string& out) {
 void AppendStyleChange(ColorMode mode, std::uint8_t from, std::uint8_t to, std::string& out) {
   if (mode == ColorMode::kColor) {
     if ((from & 0x0F) != (to & 0x0F)) {
-      const int fg = to & 0x0F;
       out += ';';
-      AppendNumber(((fg & 0x08) ? 90 : 30) + kDosToAnsiColor[fg & 0x07], out);
+      AppendNumber(ForegroundSgr(to & 0x0F), out);
     }
     if ((from & 0x70) != (to & 0x70)) {
       out += ';';
-      AppendNumber(40 + kDosToAnsiColor[(to >> 4) & 0x07], out);
+      AppendNumber(BackgroundSgr((to >> 4) & 0x07), out);
     }
     if ((from & 0x80) != (to & 0x80)) out += (to & 0x80) ? ";5" : ";25";
     return;
@@ -226,11 +236,9 @@ void WriteGlyph(Renderer& r, const GlyphTable& glyphs, std::uint8_t glyph, std::
 // Shows the notice that asks for a larger terminal, cut to the terminal's width.
 void ShowNotice(Renderer& r, std::string& out) {
   constexpr std::string_view kNotice = "Please enlarge the terminal to at least 80x25.";
-  out += "\x1b[0m\x1b[H\x1b[2J";
+  out += kResetAndClear;
   const int width = r.terminal_columns > 0 ? r.terminal_columns : 0;
-  out += kNotice.substr(0, static_cast<std::size_t>(width) < kNotice.size()
-                               ? static_cast<std::size_t>(width)
-                               : kNotice.size());
+  out += kNotice.substr(0, static_cast<std::size_t>(width));
   r.notice_shown = true;
   r.front_known = false;
   r.term_style = -1;
@@ -296,7 +304,7 @@ void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out)
     r.term_cursor_shown = 0;
   }
   if (r.clear_first) {
-    out += "\x1b[0m\x1b[H\x1b[2J";
+    out += kResetAndClear;
     r.clear_first = false;
     r.front_known = false;
     r.term_style = r.color_mode == ColorMode::kMonochrome ? 0 : -1;  // plain = monochrome normal
@@ -324,13 +332,8 @@ void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out)
   r.front_known = true;
 
   if (image.cursor_shown) {
-    const int row = image.cursor_row < 0
-                        ? 0
-                        : (image.cursor_row >= kScreenRows ? kScreenRows - 1 : image.cursor_row);
-    const int column =
-        image.cursor_column < 0
-            ? 0
-            : (image.cursor_column >= kScreenColumns ? kScreenColumns - 1 : image.cursor_column);
+    const int row = std::clamp(image.cursor_row, 0, kScreenRows - 1);
+    const int column = std::clamp(image.cursor_column, 0, kScreenColumns - 1);
     MoveCursor(r, row, column, out);
     if (r.term_cursor_shown != 1) {
       out += "\x1b[?25h";
