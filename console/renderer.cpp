@@ -210,10 +210,11 @@ void MoveCursor(Renderer& r, int row, int column, std::string& out) {
 }
 
 // True when the cells between the cursor and a target on the same row can be written again as
-// they are, in the terminal's current style, for fewer bytes than a cursor move. Such a bridge
-// of at most four unchanged cells is the one place where cells that did not change are sent:
-// the picture is the same and the update is shorter.
-bool BridgeIsCheaper(const Renderer& r, const GlyphTable& glyphs, int row, int column) {
+// they are, in the terminal's current style, for fewer bytes than the cursor move of move_size
+// bytes. Such a bridge of at most four unchanged cells is the one place where cells that did not
+// change are sent: the picture is the same and the update is shorter.
+bool BridgeIsCheaper(const Renderer& r, const GlyphTable& glyphs, int row, int column,
+                     std::size_t move_size) {
   if (r.term_cursor_row != row || r.term_cursor_column < 0 || r.term_cursor_column >= column ||
       column - r.term_cursor_column > 4) {
     return false;
@@ -224,7 +225,7 @@ bool BridgeIsCheaper(const Renderer& r, const GlyphTable& glyphs, int row, int c
     if (r.front_style[i] != r.term_style) return false;
     bytes += glyphs[r.front_glyph[i]].length;
   }
-  return bytes < MoveBytes(r, row, column).size();
+  return bytes < move_size;
 }
 
 // Appends a glyph and advances the tracked cursor.
@@ -317,12 +318,16 @@ void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out)
     if (r.front_known && r.front_glyph[i] == d.glyph && r.front_style[i] == d.style) continue;
     const int row = i / kScreenColumns;
     const int column = i % kScreenColumns;
-    if (BridgeIsCheaper(r, glyphs, row, column)) {
+    // The move is worked out once, both to price the bridge and to be sent.
+    const std::string move = MoveBytes(r, row, column);
+    if (BridgeIsCheaper(r, glyphs, row, column, move.size())) {
       for (int c = r.term_cursor_column; c < column; ++c) {
         WriteGlyph(r, glyphs, r.front_glyph[row * kScreenColumns + c], out);
       }
     } else {
-      MoveCursor(r, row, column, out);
+      out += move;
+      r.term_cursor_row = row;
+      r.term_cursor_column = column;
     }
     SetStyle(r, d.style, out);
     WriteGlyph(r, glyphs, d.glyph, out);
