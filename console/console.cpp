@@ -169,6 +169,11 @@ void CheckBreak() {
   if (state.break_noted != 0) ActOnBreak();
 }
 
+// True when the cursor's row is one of the window's rows.
+bool CursorRowInWindow() {
+  return state.cursor_y >= state.win_top && state.cursor_y <= state.win_bottom;
+}
+
 // Reads a byte of a window-corner word pair into a clamped 0-based coordinate.
 int ClampCoordinate(int value, int limit) {
   return std::clamp(value, 0, limit - 1);
@@ -177,7 +182,6 @@ int ClampCoordinate(int value, int limit) {
 }  // namespace
 
 void StartConsole(const Backend& backend, std::uint16_t equipment_word) {
-  state.cells.fill(0);
   for (int i = 0; i < kCells; ++i) {
     state.cells[i * 2] = kBlank;
     state.cells[i * 2 + 1] = kStartAttr;
@@ -273,14 +277,12 @@ int WhereY() {
 
 // A cursor row outside the window (possible after SetWindowCorners) leaves the screen alone.
 void InsertLine() {
-  if (state.cursor_y < state.win_top || state.cursor_y > state.win_bottom) return;
-  ScrollDownFrom(state.cursor_y);
+  if (CursorRowInWindow()) ScrollDownFrom(state.cursor_y);
 }
 
 // A cursor row outside the window (possible after SetWindowCorners) leaves the screen alone.
 void DeleteLine() {
-  if (state.cursor_y < state.win_top || state.cursor_y > state.win_bottom) return;
-  ScrollUpFrom(state.cursor_y);
+  if (CursorRowInWindow()) ScrollUpFrom(state.cursor_y);
 }
 
 // A break noted before the call is acted on once the bytes are on the screen.
