@@ -56,15 +56,17 @@ void ScriptedDiscardTypeahead() {
   Record(DeviceEvent::Kind::kDiscardTypeahead);
 }
 
-// Records a tone, a wait and the speaker going off; nothing rings and nothing waits.
+// Records a tone; nothing rings.
 void ScriptedBell(int hz) {
   Record(DeviceEvent::Kind::kTone, hz);
 }
 
+// Records a wait; nothing waits.
 void ScriptedSleep(int ms) {
   Record(DeviceEvent::Kind::kPause, ms);
 }
 
+// Records the speaker going off.
 void ScriptedSilence() {
   Record(DeviceEvent::Kind::kSilence);
 }
