@@ -27,7 +27,9 @@ constexpr PassOptions kPassOptions[] = {
 };
 
 // Writes one line of text followed by a line break.
-void WriteLine(const std::string& text) { console::WriteText(text + "\r\n"); }
+void WriteLine(const std::string& text) {
+  console::WriteText(text + "\r\n");
+}
 
 // One pass: pick, clear, report the result code and the name, wait for a key.
 void RunPass(dos::ShortString<12>& filname, const dos::ShortString<3>& mask,
