@@ -120,8 +120,6 @@ long DecodeUtf8(std::string_view bytes) {
   return cp;
 }
 
-void FeedByte(KeyParser& p, unsigned char b, std::vector<KeyEvent>& out);
-
 // Starts on a byte with nothing pending.
 void StartByte(KeyParser& p, unsigned char b, std::vector<KeyEvent>& out) {
   if (b == 0x1B) {
@@ -209,6 +207,8 @@ void ContinueSequence(KeyParser& p, unsigned char b, std::vector<KeyEvent>& out)
   StartByte(p, b, out);
 }
 
+// Feeds one byte to whatever is pending: an overlong sequence being dropped, a UTF-8
+// character, an escape sequence, or nothing.
 void FeedByte(KeyParser& p, unsigned char b, std::vector<KeyEvent>& out) {
   if (p.discarding) {
     if (IsFinalByte(b)) {
