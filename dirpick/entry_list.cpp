@@ -178,14 +178,9 @@ EntryCount ReadEntries(const dos::ShortString<255>& Mask, std::uint8_t Attr, Ent
 // equals Text exactly; Len of 0 or less compares the empty string.
 EntryNode* FindPrefix(EntryNode* Head, std::int16_t Len, const dos::ShortString<12>& Text) {
   const std::string_view key = Text.View();
+  const std::size_t cut = Len <= 0 ? 0 : static_cast<std::size_t>(Len);
   for (EntryNode* node = Head; node != nullptr; node = node->Next) {
-    std::string_view name = node->Name.View();
-    if (Len <= 0) {
-      name = name.substr(0, 0);
-    } else if (static_cast<std::size_t>(Len) < name.size()) {
-      name = name.substr(0, static_cast<std::size_t>(Len));
-    }
-    if (name == key) return node;
+    if (node->Name.View().substr(0, cut) == key) return node;
   }
   return nullptr;
 }
