@@ -10,6 +10,9 @@ namespace {
 
 constexpr char kEsc = '\x1b';
 
+// The longest escape sequence kept; a longer one is dropped whole.
+constexpr std::size_t kMaxKeySequence = 32;
+
 // A key event for an ordinary character.
 KeyEvent CharKey(std::uint8_t code) {
   return {KeyEvent::Kind::kChar, code};

@@ -13,9 +13,6 @@
 
 namespace console {
 
-// The longest escape sequence kept; a longer one is dropped whole.
-inline constexpr std::size_t kMaxKeySequence = 32;
-
 // One key string that the terminal's own description gives.
 struct TerminalKey {
   std::string sequence;  // starts with Esc
@@ -34,7 +31,7 @@ struct KeyParser {
 // Clears what is pending; the terminal's own key strings stay.
 void ResetKeyParser(KeyParser& parser);
 // Adds a key string from the terminal's description; strings that do not start with Esc
-// (they would clash with ordinary keys) and empty ones are ignored.
+// (they would clash with ordinary keys), a lone Esc and strings over 32 bytes are ignored.
 void AddTerminalKey(KeyParser& parser, std::string_view sequence, KeyEvent event);
 // Feeds bytes as they came from the terminal; the keys they complete are appended to out.
 void FeedKeyBytes(KeyParser& parser, std::string_view bytes, std::vector<KeyEvent>& out);

@@ -61,6 +61,9 @@ constexpr GlyphTable BuildEightBitGlyphs() {
 constexpr GlyphTable kUtf8Glyphs = BuildUtf8Glyphs();
 constexpr GlyphTable kEightBitGlyphs = BuildEightBitGlyphs();
 
+// The ANSI colour index of a DOS colour index 0..7 (red and blue bits swapped).
+constexpr std::array<std::uint8_t, 8> kDosToAnsiColor = {0, 4, 2, 6, 1, 5, 3, 7};
+
 // Monochrome styles: which of the terminal's plain attributes a cell needs.
 constexpr std::uint8_t kMonoBold = 0x01;
 constexpr std::uint8_t kMonoUnderline = 0x02;

@@ -66,7 +66,4 @@ void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out)
 // it may run in a signal handler.
 std::size_t FormatHandBack(const Renderer& renderer, char* out, std::size_t capacity);
 
-// The ANSI colour index of a DOS colour index 0..7 (red and blue bits swapped).
-inline constexpr std::array<std::uint8_t, 8> kDosToAnsiColor = {0, 4, 2, 6, 1, 5, 3, 7};
-
 }  // namespace console
