@@ -37,10 +37,14 @@ struct ArenaState {
 
 ArenaState arena;
 
+// Rounds a byte count up to a whole number of units.
+std::size_t RoundUp(std::size_t bytes, std::size_t unit) {
+  return (bytes + unit - 1) / unit * unit;
+}
+
 // Rounds a byte count up to whole pages.
 std::size_t PageRoundUp(std::size_t bytes) {
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  return (bytes + page - 1) / page * page;
+  return RoundUp(bytes, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
 }
 
 // Makes sure at least `needed` bytes are reserved at base; false when the system refuses.
@@ -82,8 +86,7 @@ bool EnsureReserved(std::size_t needed) {
 // at a time; false when the system refuses.
 bool EnsureOpened(std::size_t needed) {
   if (needed <= arena.opened) return true;
-  const std::size_t wanted =
-      std::min(arena.reserved, (needed + kOpenChunk - 1) / kOpenChunk * kOpenChunk);
+  const std::size_t wanted = std::min(arena.reserved, RoundUp(needed, kOpenChunk));
   if (mprotect(arena.base + arena.opened, wanted - arena.opened, PROT_READ | PROT_WRITE) != 0) {
     return false;
   }
@@ -96,7 +99,7 @@ void* AllocateFor(std::size_t bytes, const void* return_address) {
   const std::size_t room = arena.top < arena.capacity ? arena.capacity - arena.top : 0;
   const std::size_t wanted = std::max<std::size_t>(bytes, 1);
   if (wanted > room) RunErrorAt(kErrorHeapOverflow, return_address);
-  const std::size_t rounded = (wanted + kAlignment - 1) / kAlignment * kAlignment;
+  const std::size_t rounded = RoundUp(wanted, kAlignment);
   if (rounded > room || !EnsureReserved(arena.top + rounded) ||
       !EnsureOpened(arena.top + rounded)) {
     RunErrorAt(kErrorHeapOverflow, return_address);
