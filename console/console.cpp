@@ -174,7 +174,7 @@ bool CursorRowInWindow() {
   return state.cursor_y >= state.win_top && state.cursor_y <= state.win_bottom;
 }
 
-// Reads a byte of a window-corner word pair into a clamped 0-based coordinate.
+// Clamps one coordinate of a window-corner word pair into 0 .. limit - 1.
 int ClampCoordinate(int value, int limit) {
   return std::clamp(value, 0, limit - 1);
 }
