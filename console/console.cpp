@@ -27,16 +27,26 @@ constexpr std::uint8_t kStartAttr = 0x07;
 constexpr std::uint8_t kBlank = ' ';
 constexpr std::uint8_t kCursorHiddenBit = 0x20;
 
-// Keeps a program that reads a key before any device is attached from hanging: no output to
-// bring up to date, and a keyboard that reports the break key.
+// The device before any is attached keeps a program that reads a key from hanging: no output
+// to bring up to date, and a keyboard that reports the break key.
+
+// Reports the screen as shown, since there is nowhere to show it.
 bool InertPresent() {
   return true;
 }
+
+// Reports the break key, so that a key read ends the program instead of waiting forever.
 KeyEvent InertWaitKey() {
   return KeyEvent{KeyEvent::Kind::kBreak, 0};
 }
+
+// Has no typed-ahead keys to drop.
 void InertDiscardTypeahead() {}
+
+// Has no speaker to ring.
 void InertBell(int) {}
+
+// Waits no time, since nobody watches.
 void InertSleep(int) {}
 
 constexpr Backend kInertBackend{&InertPresent, &InertWaitKey, &InertDiscardTypeahead, &InertBell,

@@ -38,6 +38,7 @@ constexpr std::string_view kShortNamePunctuation = "!#$%&'()-@^_`{}~";
 // Bytes a search mask may not hold (besides those below 20h).
 constexpr std::string_view kRefusedInMask = "\"[]:|<>+=;,";
 
+// Which bytes an 8.3 name may hold besides its dot: A-Z, 0-9, 80h-FFh and the punctuation.
 constexpr std::array<bool, 256> MakeShortNameCharTable() {
   std::array<bool, 256> ok{};
   for (int c = 'A'; c <= 'Z'; ++c)
@@ -57,6 +58,8 @@ constexpr std::array<bool, 256> kShortNameChar = MakeShortNameCharTable();
 constexpr std::uint8_t kAsciiRefused = 0;
 constexpr std::uint8_t kAsciiBeyond = 1;
 constexpr std::uint8_t kAsciiDot = 2;
+
+// The code of every host byte, as above.
 constexpr std::array<std::uint8_t, 256> MakeAsciiShortNameTable() {
   std::array<std::uint8_t, 256> code{};
   for (int c = 0; c < 0x80; ++c) {
