@@ -32,6 +32,7 @@ struct NameKey {
   std::uint64_t low;
 };
 
+// Builds the sort key of a name whose bytes past its length are zero.
 NameKey KeyOf(const dos::ShortString<12>& name) {
   std::uint64_t high;
   std::uint32_t low;
