@@ -1,6 +1,7 @@
 // The grid of names: bar, first page, moves and row-by-row scrolling.
 #include "dirpick/grid.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "console/console.h"
@@ -45,6 +46,25 @@ void HideBar(const EntryNode* Node) {
 
 GridState& Grid() {
   return grid_state;
+}
+
+// Names start at x 3, leaving a cell for the bar's left pointer; a frame takes two rows.
+void ResetGrid(const PickerOptions& options) {
+  grid_state.MinX = 3;
+  grid_state.MinY = 1;
+  grid_state.MaxX =
+      static_cast<std::int16_t>((options.Columns - 1) * ColumnWidth + grid_state.MinX);
+  grid_state.MaxY =
+      static_cast<std::int16_t>(options.FrameStyle != FrameNone ? options.Rows - 2 : options.Rows);
+  grid_state.CurX = grid_state.MinX;
+  grid_state.CurY = grid_state.MinY;
+}
+
+// The product is formed in a wide type; with the accepted options it is at most 79 * 24, so the
+// page always fits a 16-bit step count. A list area without rows gives a page of 0 or less.
+std::int16_t VisibleCountOf(const PickerOptions& options, EntryCount count) {
+  const EntryCount page = static_cast<EntryCount>(options.Columns) * grid_state.MaxY;
+  return static_cast<std::int16_t>(std::clamp<EntryCount>(std::min(page, count), -32768, 32767));
 }
 
 // Tone, pause and silence: the speaker's whole sound for a refused move.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "dirpick/entry_list.h"
+#include "dirpick/options.h"
 
 namespace dirpick {
 
@@ -20,6 +21,14 @@ struct GridState {
 
 // The one grid of the module.
 GridState& Grid();
+
+// Sets the grid for a new pick from the options: the first and last name columns and rows of
+// the list area, and the current cell on the first of them.
+void ResetGrid(const PickerOptions& options);
+
+// One page of entries (Columns names on each list row of the grid ResetGrid set), capped at
+// the count: the step of PgUp and PgDn and the number of names the first page draws.
+std::int16_t VisibleCountOf(const PickerOptions& options, EntryCount count);
 
 // A short 440 Hz tone: a move that cannot start.
 void Beep();

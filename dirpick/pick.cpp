@@ -1,5 +1,4 @@
 // PickFile: the picker's modal key loop from reading the entries to handing back a name.
-#include <algorithm>
 #include <cstdint>
 
 #include "console/console.h"
@@ -17,25 +16,6 @@ namespace {
 constexpr std::uint8_t kKeyEnter = 0x0D;
 constexpr std::uint8_t kKeyEsc = 0x1B;
 constexpr std::uint8_t kKeyBackspace = 0x08;
-
-// Sets the grid for a new pick from the options in force.
-void ResetGrid(const PickerOptions& options) {
-  GridState& grid = Grid();
-  grid.MinX = 3;
-  grid.MinY = 1;
-  grid.MaxX = static_cast<std::int16_t>((options.Columns - 1) * ColumnWidth + grid.MinX);
-  grid.MaxY =
-      static_cast<std::int16_t>(options.FrameStyle != FrameNone ? options.Rows - 2 : options.Rows);
-  grid.CurX = grid.MinX;
-  grid.CurY = grid.MinY;
-}
-
-// One page of entries, capped at the count. The product is formed in a wide type; with the
-// accepted options it is at most 79 * 24, so the page always fits a 16-bit step count.
-std::int16_t VisibleCountOf(const PickerOptions& options, std::int16_t max_y, EntryCount count) {
-  const EntryCount page = static_cast<EntryCount>(options.Columns) * max_y;
-  return static_cast<std::int16_t>(std::clamp<EntryCount>(std::min(page, count), -32768, 32767));
-}
 
 }  // namespace
 
@@ -57,7 +37,7 @@ std::int16_t PickFile(dos::ShortString<12>& FileName, dos::ShortString<255> Titl
     const PickerOptions& options = Options();
     ResetGrid(options);
     EntryNode* cur = head;
-    const std::int16_t visible_count = VisibleCountOf(options, Grid().MaxY, count);
+    const std::int16_t visible_count = VisibleCountOf(options, count);
 
     SetCursorVisible(false);
     OpenPickerWindow(title);

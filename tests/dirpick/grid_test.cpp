@@ -1,7 +1,6 @@
 // The grid: first page, bar, moves by entry, row and page, scrolling and the end-of-list beep.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "console/scripted.h"
@@ -25,8 +24,7 @@ class GridTest : public PickerFixture {
   // Applies moves the way the key loop does: R/L one entry, D/U one row, N/P one page.
   void Run(const std::string& ops) {
     const std::int16_t columns = dirpick::Options().Columns;
-    const auto visible = static_cast<std::int16_t>(
-        std::min(columns * static_cast<int>(dirpick::Grid().MaxY), count_));
+    const std::int16_t visible = dirpick::VisibleCountOf(dirpick::Options(), count_);
     for (char op : ops) {
       switch (op) {
         case 'R':
@@ -56,7 +54,7 @@ class GridTest : public PickerFixture {
   // The list area of the open window as text (the frame starts at column 1, row 1).
   static std::string ListArea() {
     const dirpick::PickerOptions& o = dirpick::Options();
-    return Shown(2, 2, o.Columns * 15 + 4, o.Rows - 1);
+    return Shown(2, 2, o.Columns * dirpick::ColumnWidth + 4, o.Rows - 1);
   }
 
   int count_ = 0;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -118,19 +117,12 @@ class PickerFixture : public ::testing::Test {
   // on the first entry, the way a pick starts; returns the head.
   dirpick::EntryNode* OpenGrid(const std::vector<std::string>& names) {
     dirpick::EntryNode* head = MakeList(names);
-    const dirpick::PickerOptions& o = dirpick::Options();
-    dirpick::GridState& g = dirpick::Grid();
-    g.MinX = 3;
-    g.MinY = 1;
-    g.MaxX = static_cast<std::int16_t>((o.Columns - 1) * 15 + 3);
-    g.MaxY = static_cast<std::int16_t>(o.FrameStyle != dirpick::FrameNone ? o.Rows - 2 : o.Rows);
-    g.CurX = g.MinX;
-    g.CurY = g.MinY;
-    const int page = o.Columns * g.MaxY;
-    const int visible = std::min(page, static_cast<int>(names.size()));
+    dirpick::ResetGrid(dirpick::Options());
+    const std::int16_t visible =
+        dirpick::VisibleCountOf(dirpick::Options(), static_cast<dirpick::EntryCount>(names.size()));
     dirpick::SetCursorVisible(false);
     dirpick::OpenPickerWindow("Test");
-    dirpick::DrawFirstPage(head, static_cast<std::int16_t>(visible));
+    dirpick::DrawFirstPage(head, visible);
     dirpick::ShowBar(head);
     return head;
   }
