@@ -58,7 +58,16 @@ void SetWindowCorners(Corners corners);
 // DOS scan codes of the extended keys, as GetKey returns them after the 0.
 inline constexpr std::uint8_t kScanCtrlAt = 0x03;  // Ctrl+@ (the NUL byte)
 inline constexpr std::uint8_t kScanShiftTab = 0x0F;
-inline constexpr std::uint8_t kScanF1 = 0x3B;  // F2..F10 follow as 3Ch..44h
+inline constexpr std::uint8_t kScanF1 = 0x3B;
+inline constexpr std::uint8_t kScanF2 = 0x3C;
+inline constexpr std::uint8_t kScanF3 = 0x3D;
+inline constexpr std::uint8_t kScanF4 = 0x3E;
+inline constexpr std::uint8_t kScanF5 = 0x3F;
+inline constexpr std::uint8_t kScanF6 = 0x40;
+inline constexpr std::uint8_t kScanF7 = 0x41;
+inline constexpr std::uint8_t kScanF8 = 0x42;
+inline constexpr std::uint8_t kScanF9 = 0x43;
+inline constexpr std::uint8_t kScanF10 = 0x44;
 inline constexpr std::uint8_t kScanHome = 0x47;
 inline constexpr std::uint8_t kScanUp = 0x48;
 inline constexpr std::uint8_t kScanPgUp = 0x49;

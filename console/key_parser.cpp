@@ -26,8 +26,8 @@ KeyEvent ExtendedKey(std::uint8_t scan) {
 constexpr std::uint8_t kTildeKeys[25] = {
     0,         kScanHome, kScanInsert, kScanDelete, kScanEnd, kScanPgUp, kScanPgDn,  // 0-6
     kScanHome, kScanEnd,  0,           0,                                            // 7-10
-    0x3B,      0x3C,      0x3D,        0x3E,        0x3F,                            // 11-15 F1-F5
-    0,         0x40,      0x41,        0x42,        0x43,     0x44,                  // 16-21 F6-F10
+    kScanF1,   kScanF2,   kScanF3,     kScanF4,     kScanF5,                         // 11-15
+    0,         kScanF6,   kScanF7,     kScanF8,     kScanF9,  kScanF10,              // 16-21
     0,         kScanF11,  kScanF12,                                                  // 22-24
 };
 
@@ -49,11 +49,11 @@ std::uint8_t ScanOfFinalLetter(char final) {
     case 'P':
       return kScanF1;
     case 'Q':
-      return kScanF1 + 1;
+      return kScanF2;
     case 'R':
-      return kScanF1 + 2;
+      return kScanF3;
     case 'S':
-      return kScanF1 + 3;
+      return kScanF4;
     default:
       return 0;
   }
@@ -71,7 +71,8 @@ bool DecodeSequence(std::string_view seq, KeyEvent& key) {
   if (introducer == '[' && seq.size() == 4 && seq[2] == '[') {
     // The Linux console's F1-F5: CSI [ A .. CSI [ E.
     if (final < 'A' || final > 'E') return false;
-    key = ExtendedKey(static_cast<std::uint8_t>(kScanF1 + (final - 'A')));
+    constexpr std::uint8_t kLinuxFunctionKeys[] = {kScanF1, kScanF2, kScanF3, kScanF4, kScanF5};
+    key = ExtendedKey(kLinuxFunctionKeys[final - 'A']);
     return true;
   }
   // Parameters: digits and ';' only. The first number names the key for '~'; a second one
@@ -111,18 +112,6 @@ bool DecodeSequence(std::string_view seq, KeyEvent& key) {
   return true;
 }
 
-// Decodes a UTF-8 character of two to four bytes; -1 when malformed.
-long DecodeUtf8(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  long cp = bytes.size() == 2 ? (lead & 0x1F) : bytes.size() == 3 ? (lead & 0x0F) : (lead & 0x07);
-  for (std::size_t i = 1; i < bytes.size(); ++i) {
-    cp = (cp << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
-  }
-  static constexpr long kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMinimum[bytes.size()] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-  return cp;
-}
-
 // Starts on a byte with nothing pending.
 void StartByte(KeyParser& p, unsigned char b, std::vector<KeyEvent>& out) {
   if (b == 0x1B) {
@@ -152,13 +141,14 @@ void ContinueUtf8(KeyParser& p, unsigned char b, std::vector<KeyEvent>& out) {
   }
   p.pending.push_back(static_cast<char>(b));
   if (p.pending.size() < p.utf8_length) return;
-  const long cp = DecodeUtf8(p.pending);
+  char32_t code_point = 0;
+  const std::size_t used = dos::DecodeUtf8(reinterpret_cast<const std::uint8_t*>(p.pending.data()),
+                                           p.pending.size(), code_point);
   ResetKeyParser(p);
-  // Only the code page's characters 80h-FFh count: the glyphs that stand for the control
-  // bytes (such as the note for 0Dh or the arrow for 1Bh) are no typed characters, and a pasted
-  // one must not arrive as Enter, Esc or Backspace. No file name holds them either.
-  const int byte = cp < 0x80 ? -1 : dos::Cp437ByteOf(static_cast<char32_t>(cp));
-  if (byte >= 0x80) out.push_back(CharKey(static_cast<std::uint8_t>(byte)));
+  // Only the code page's characters 80h-FFh arrive as keys; a malformed character and one the
+  // code page lacks are dropped.
+  const std::uint8_t byte = used != 0 ? dos::Cp437CharacterOf(code_point) : 0;
+  if (byte != 0) out.push_back(CharKey(byte));
 }
 
 // Continues an escape sequence with its next byte.

@@ -103,4 +103,47 @@ constexpr int Cp437ByteOf(char32_t code_point) {
   return found != index.end() && found->code_point == code_point ? found->byte : -1;
 }
 
+// Decodes one well-formed UTF-8 sequence of two to four bytes at text[0..available); returns its
+// length, or 0 when the bytes there are not one: a byte that starts no such sequence, a missing
+// or wrong continuation byte, an overlong form, a surrogate or a code point past U+10FFFF.
+constexpr std::size_t DecodeUtf8(const std::uint8_t* text, std::size_t available,
+                                 char32_t& code_point) {
+  if (available == 0) return 0;
+  const std::uint8_t lead = text[0];
+  std::size_t length = 0;
+  std::uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code_point = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code_point = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code_point = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (available < length || text[1] < low || text[1] > high) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((text[i] & 0xC0) != 0x80) return 0;
+    code_point = (code_point << 6) | (text[i] & 0x3F);
+  }
+  return length;
+}
+
+// The code page's character byte 80h-FFh of a code point decoded from UTF-8, or 0 when the
+// code page has no such character. ASCII stands for itself and is no business of this table;
+// the glyphs of the control bytes 01h-1Fh and 7Fh do not count either, since they are pictures
+// of control codes rather than characters: a file name never holds one and a typed or pasted
+// one must not arrive as Enter, Esc or Backspace.
+constexpr std::uint8_t Cp437CharacterOf(char32_t code_point) {
+  const int byte = Cp437ByteOf(code_point);
+  return byte >= 0x80 ? static_cast<std::uint8_t>(byte) : 0;
+}
+
 }  // namespace dos

@@ -72,43 +72,6 @@ constexpr std::array<std::uint8_t, 256> MakeAsciiShortNameTable() {
 }
 constexpr std::array<std::uint8_t, 256> kAsciiShortNameByte = MakeAsciiShortNameTable();
 
-// The code page 437 byte 80h-FFh of a non-ASCII code point, or 0 when the code page lacks it
-// (the glyphs of the control bytes do not count: such a byte is no character of a name).
-std::uint8_t ByteOfCodePoint(char32_t code_point) {
-  const int byte = Cp437ByteOf(code_point);
-  return byte >= 0x80 ? static_cast<std::uint8_t>(byte) : 0;
-}
-
-// Decodes one well-formed UTF-8 sequence of two to four bytes at text[0..]; returns its
-// length, or 0 when the bytes there are not one (overlong forms and surrogates included).
-std::size_t DecodeUtf8(const std::uint8_t* text, std::size_t available, char32_t& code_point) {
-  const std::uint8_t lead = text[0];
-  std::size_t length = 0;
-  std::uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code_point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code_point = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code_point = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (available < length || text[1] < low || text[1] > high) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((text[i] & 0xC0) != 0x80) return 0;
-    code_point = (code_point << 6) | (text[i] & 0x3F);
-  }
-  return length;
-}
-
 // Copies up to max bytes of src into dst, blank-padding the rest of the max.
 void PadInto(char* dst, const char* src, std::size_t length, std::size_t max) {
   const std::size_t used = std::min(length, max);
@@ -147,7 +110,7 @@ void ConvertHostName(std::string_view host_name, ConvertedName& out) {
       char32_t code_point = 0;
       const std::size_t used = DecodeUtf8(text + i, size - i, code_point);
       i += used != 0 ? used : 1;  // a stray byte stands for one unknown character
-      byte = used != 0 ? ByteOfCodePoint(code_point) : 0;
+      byte = used != 0 ? Cp437CharacterOf(code_point) : 0;
     }
     // Control bytes and characters the code page lacks have no place in a DOS name.
     if (byte < 0x20 || byte == 0x7F) {

@@ -22,11 +22,10 @@ void PushScript(const std::string& script) {
     std::uint8_t scan;
   };
   static constexpr Named kNamed[] = {
-      {"{L}", console::kScanLeft},  {"{R}", console::kScanRight},
-      {"{U}", console::kScanUp},    {"{D}", console::kScanDown},
-      {"{PU}", console::kScanPgUp}, {"{PD}", console::kScanPgDn},
-      {"{F1}", console::kScanF1},   {"{HOME}", console::kScanHome},
-      {"{END}", console::kScanEnd}, {"{F2}", 0x3C},
+      {"{L}", console::kScanLeft}, {"{R}", console::kScanRight},   {"{U}", console::kScanUp},
+      {"{D}", console::kScanDown}, {"{PU}", console::kScanPgUp},   {"{PD}", console::kScanPgDn},
+      {"{F1}", console::kScanF1},  {"{HOME}", console::kScanHome}, {"{END}", console::kScanEnd},
+      {"{F2}", console::kScanF2},
   };
   for (std::size_t i = 0; i < script.size();) {
     bool named = false;

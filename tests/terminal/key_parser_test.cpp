@@ -81,6 +81,11 @@ const Case kCommonForms[] = {
     {"\xe2\x82\xac\xf0\x9f\x98\x80z", "7A"},  // € and an emoji: not in code page 437
     {"\x80\xc3z", "7A"},                      // stray and broken UTF-8 is dropped
     {"\xc0\x80", ""},                         // overlong form
+    // The same strict decoding as file names: an overlong three-byte form, a surrogate and a
+    // code point past U+10FFFF are dropped whole.
+    {"\xe0\x83\xa9z", "7A"},
+    {"\xed\xa0\x80z", "7A"},
+    {"\xf4\x90\x80\x80z", "7A"},
 };
 
 TEST(KeyParser, DecodesTheCommonFormsWholeAndSplit) {
