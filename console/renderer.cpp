@@ -244,10 +244,11 @@ void ShowNotice(Renderer& r, std::string& out) {
   const int width = r.terminal_columns > 0 ? r.terminal_columns : 0;
   out += kNotice.substr(0, static_cast<std::size_t>(width));
   r.notice_shown = true;
-  r.front_known = false;
-  r.term_style = -1;
-  r.term_cursor_row = -1;
-  r.term_cursor_column = -1;
+  // What the terminal shows is unknown from here, all but the cursor's visibility, which the
+  // notice leaves as it was.
+  const int cursor_shown = r.term_cursor_shown;
+  ForgetTerminal(r);
+  r.term_cursor_shown = cursor_shown;
 }
 
 // Appends text into a fixed buffer; returns the new length.

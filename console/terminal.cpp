@@ -182,6 +182,18 @@ void InstallHandlers() {
     InstallHandler(sig, &OnEndingSignal, SA_ONSTACK);
 }
 
+// Puts every signal the backend handles back to its default action and drops the alternate
+// stack, for a start that failed half-way.
+void UninstallHandlers() {
+  for (int sig : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT})
+    signal(sig, SIG_DFL);
+  for (int sig : kEndingSignals)
+    signal(sig, SIG_DFL);
+  stack_t none{};
+  none.ss_flags = SS_DISABLE;
+  sigaltstack(&none, nullptr);
+}
+
 // The terminal has gone away (its window closed, the line hung up): end at once, as a hangup.
 [[noreturn]] void EndForLostTerminal() {
   RestoreTerminal(true);
@@ -379,6 +391,21 @@ TerminalDescription ReadTerminalDescription() {
   return description;
 }
 
+// Undoes a start that failed after the terminal was opened: the modes as they were found, the
+// handlers, the self-pipe and the descriptor gone, so the process is as before the call; then
+// says why in one line on standard error.
+bool AbandonStart(const char* why) {
+  if (g_term.tty_fd >= 0) tcsetattr(g_term.tty_fd, TCSANOW, &g_term.saved_modes);
+  UninstallHandlers();
+  dos::SetHandBack(nullptr);
+  for (int* fd : {&g_term.wake_read_fd, &g_term.wake_write_fd, &g_term.tty_fd}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  SayOnStderr(why);
+  return false;
+}
+
 // Runs at exit, for a program that ends by returning from main.
 void HandBackAtExit() {
   HandBackTerminal();
@@ -405,10 +432,7 @@ bool StartTerminalConsole() {
   g_term.tty_fd = fd;
   int wake[2];
   if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-    close(fd);
-    g_term.tty_fd = -1;
-    SayOnStderr("This program could not set up its terminal.\n");
-    return false;
+    return AbandonStart("This program could not set up its terminal.\n");
   }
   g_term.wake_read_fd = wake[0];
   g_term.wake_write_fd = wake[1];
@@ -439,16 +463,10 @@ bool StartTerminalConsole() {
   dos::SetHandBack(&HandBackTerminal);
   std::atexit(&HandBackAtExit);
   if (tcsetattr(fd, TCSANOW, &raw) != 0) {
-    g_term.handed_back = true;
-    SayOnStderr("This program could not set up its terminal.\n");
-    return false;
+    return AbandonStart("This program could not set up its terminal.\n");
   }
   StartConsole(kTerminalBackend, monochrome ? kEquipmentMono80 : kEquipmentColor80);
-  if (!Present()) {
-    RestoreTerminal(true);
-    SayOnStderr("This program could not write to its terminal.\n");
-    return false;
-  }
+  if (!Present()) return AbandonStart("This program could not write to its terminal.\n");
   return true;
 }
 

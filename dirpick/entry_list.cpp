@@ -27,13 +27,13 @@ namespace {
 // and its length as another, bytes past the length zero. Comparing keys gives the names' order,
 // since a zero pad byte never exceeds the byte it stands against and the length breaks the
 // remaining ties.
-struct NameKey {
+struct SortKey {
   std::uint64_t high;
   std::uint64_t low;
 };
 
 // Builds the sort key of a name whose bytes past its length are zero.
-NameKey KeyOf(const dos::ShortString<12>& name) {
+SortKey KeyOf(const dos::ShortString<12>& name) {
   std::uint64_t high;
   std::uint32_t low;
   std::memcpy(&high, name.bytes.data(), sizeof high);
@@ -46,7 +46,7 @@ NameKey KeyOf(const dos::ShortString<12>& name) {
 }
 
 // True when key a sorts before key b.
-bool KeyLess(const NameKey& a, const NameKey& b) {
+bool KeyLess(const SortKey& a, const SortKey& b) {
   return a.high < b.high || (a.high == b.high && a.low < b.low);
 }
 

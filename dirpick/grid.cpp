@@ -84,18 +84,18 @@ void ShowBar(const EntryNode* Node) {
 
 // The caller passes at most one page, so the rows are not checked against MaxY here.
 void DrawFirstPage(const EntryNode* Head, std::int16_t N) {
-  const EntryNode* p = Head;
+  const EntryNode* node = Head;
   int x = grid_state.MinX;
   int y = grid_state.MinY;
-  for (int i = 1; i <= N && p != nullptr; ++i) {
+  for (int i = 1; i <= N && node != nullptr; ++i) {
     console::GotoCell(x, y);
-    console::WriteText(p->Name.View());
+    console::WriteText(node->Name.View());
     x += ColumnWidth;
     if (x > grid_state.MaxX) {
       ++y;
       x = grid_state.MinX;
     }
-    p = p->Next;
+    node = node->Next;
   }
 }
 
@@ -107,10 +107,10 @@ EntryNode* MoveForward(EntryNode* Cur, std::int16_t N) {
     return Cur;
   }
   HideBar(Cur);
-  EntryNode* q = Cur;
+  EntryNode* target = Cur;
   const std::int16_t columns = Options().Columns;
-  for (int i = 1; i <= N && q->Next != nullptr; ++i) {
-    q = q->Next;
+  for (int i = 1; i <= N && target->Next != nullptr; ++i) {
+    target = target->Next;
     grid_state.CurX = StepX(grid_state.CurX, ColumnWidth);
     if (grid_state.CurX <= grid_state.MaxX) continue;
     grid_state.CurX = grid_state.MinX;
@@ -120,18 +120,18 @@ EntryNode* MoveForward(EntryNode* Cur, std::int16_t N) {
     if (!HasListRows()) continue;
     console::GotoCell(1, 1);
     console::DeleteLine();
-    const EntryNode* r = q;
+    const EntryNode* drawn = target;
     int x = grid_state.CurX;
     for (int k = 0; k < columns; ++k) {
       console::GotoCell(x, grid_state.CurY);
-      console::WriteText(r->Name.View());
-      if (r->Next == nullptr) break;
-      r = r->Next;
+      console::WriteText(drawn->Name.View());
+      if (drawn->Next == nullptr) break;
+      drawn = drawn->Next;
       x += ColumnWidth;
     }
   }
-  ShowBar(q);
-  return q;
+  ShowBar(target);
+  return target;
 }
 
 // The mirror of MoveForward: a row crossed above the area scrolls it down by one and draws
@@ -143,10 +143,10 @@ EntryNode* MoveBack(EntryNode* Cur, std::int16_t N) {
     return Cur;
   }
   HideBar(Cur);
-  EntryNode* q = Cur;
+  EntryNode* target = Cur;
   const std::int16_t columns = Options().Columns;
-  for (int i = 1; i <= N && q->Prev != nullptr; ++i) {
-    q = q->Prev;
+  for (int i = 1; i <= N && target->Prev != nullptr; ++i) {
+    target = target->Prev;
     grid_state.CurX = StepX(grid_state.CurX, -ColumnWidth);
     if (grid_state.CurX >= grid_state.MinX) continue;
     grid_state.CurX = grid_state.MaxX;
@@ -156,18 +156,18 @@ EntryNode* MoveBack(EntryNode* Cur, std::int16_t N) {
     if (!HasListRows()) continue;
     console::GotoCell(1, 1);
     console::InsertLine();
-    const EntryNode* r = q;
+    const EntryNode* drawn = target;
     int x = grid_state.CurX;
     for (int k = 0; k < columns; ++k) {
       console::GotoCell(x, grid_state.CurY);
-      console::WriteText(r->Name.View());
-      if (r->Prev == nullptr) break;
-      r = r->Prev;
+      console::WriteText(drawn->Name.View());
+      if (drawn->Prev == nullptr) break;
+      drawn = drawn->Prev;
       x -= ColumnWidth;
     }
   }
-  ShowBar(q);
-  return q;
+  ShowBar(target);
+  return target;
 }
 
 }  // namespace dirpick

@@ -12,7 +12,8 @@ namespace {
 // The options in force for every later pick.
 PickerOptions options;
 
-// True when value lies outside low..high; values arrive widened to int so sums are exact.
+// True when value lies outside low..high. The 16-bit values arrive widened to int, and their
+// sums are formed in int too, so every sum is exact.
 constexpr bool OutOfRange(int value, int low, int high) {
   return value < low || value > high;
 }
@@ -24,15 +25,9 @@ const PickerOptions& Options() {
   return options;
 }
 
-// Sets the defaults field by field: Row, Col, Rows, Columns, BarAttr, NormalAttr, FrameStyle.
+// Puts back the defaults, all seven fields at once.
 void InitDirpick() {
-  options.Row = 1;
-  options.Col = 1;
-  options.Rows = 24;
-  options.Columns = 5;
-  options.BarAttr = 112;
-  options.NormalAttr = 31;
-  options.FrameStyle = FrameDouble;
+  options = PickerOptions{};
 }
 
 // Checks the seven values passed (never the stored ones) and stores all of them only when
@@ -40,15 +35,11 @@ void InitDirpick() {
 // edge Row + Rows - 1 may reach row 24, and Col + Columns is compared with 80 as it stands.
 void SetPickerOptions(std::int16_t Row, std::int16_t Col, std::int16_t Rows, std::int16_t Columns,
                       std::int16_t BarAttr, std::int16_t NormalAttr, std::int16_t FrameStyle) {
-  const int row = Row;
-  const int col = Col;
-  const int rows = Rows;
-  const int columns = Columns;
   bool rejected = false;
-  if (OutOfRange(row, 1, 25)) rejected = true;
-  if (OutOfRange(col, 1, 65)) rejected = true;
-  if (rows < 1 || row + rows > 25) rejected = true;
-  if (columns < 1 || col + columns > 80) rejected = true;
+  if (OutOfRange(Row, 1, 25)) rejected = true;
+  if (OutOfRange(Col, 1, 65)) rejected = true;
+  if (Rows < 1 || Row + Rows > 25) rejected = true;
+  if (Columns < 1 || Col + Columns > 80) rejected = true;
   if (OutOfRange(BarAttr, 0, 255)) rejected = true;
   if (OutOfRange(NormalAttr, 0, 255)) rejected = true;
   if (OutOfRange(FrameStyle, FrameNone, FrameAscii)) rejected = true;

@@ -23,14 +23,12 @@ constexpr std::uint8_t kKeyBackspace = 0x08;
 // that opened the window; with no entry nothing is drawn but the cursor is still shown.
 std::int16_t PickFile(dos::ShortString<12>& FileName, dos::ShortString<255> Title,
                       dos::ShortString<255> Mask, std::uint8_t Attr) {
-  const dos::ShortString<255> mask = Mask;
-  const dos::ShortString<255> title = Title;
   const dos::ArenaMark mark = dos::MarkEntryArena();
   SearchState search;
   std::int16_t result = PickNoEntries;
 
   EntryNode* head = nullptr;
-  const EntryCount count = ReadEntries(mask, Attr, head);
+  const EntryCount count = ReadEntries(Mask, Attr, head);
   if (count <= 0 || head == nullptr) {
     FileName.Clear();
   } else {
@@ -40,7 +38,7 @@ std::int16_t PickFile(dos::ShortString<12>& FileName, dos::ShortString<255> Titl
     const std::int16_t visible_count = VisibleCountOf(options, count);
 
     SetCursorVisible(false);
-    OpenPickerWindow(title);
+    OpenPickerWindow(Title);
     DrawFirstPage(head, visible_count);
     ShowBar(cur);
 

@@ -73,7 +73,6 @@ void SaveScreen() {
 // border when it fits. Positions go to the console unclipped; a cell outside the active window
 // is ignored there.
 void DrawFrame(const dos::ShortString<255>& Title) {
-  const dos::ShortString<255> title = Title;
   const PickerOptions& options = Options();
   const FrameSet* frame = FrameOf(options.FrameStyle);
   if (frame == nullptr) return;
@@ -97,11 +96,11 @@ void DrawFrame(const dos::ShortString<255>& Title) {
   console::PutCharAttr(frame->bottom_right, static_cast<std::uint8_t>(options.NormalAttr), 1);
 
   // A title that does not fit between the corners is left out whole rather than cut.
-  if (!title.Empty() && static_cast<int>(title.Length()) + 4 < inner_width) {
+  if (!Title.Empty() && static_cast<int>(Title.Length()) + 4 < inner_width) {
     console::GotoCell(3, 1);
     Put(frame->title_left);
     Put(' ');
-    console::WriteText(title.View());
+    console::WriteText(Title.View());
     Put(' ');
     Put(frame->title_right);
   }
@@ -139,7 +138,6 @@ void SetCursorVisible(bool Visible) {
 // that frame it covers, otherwise the list area is the caller's window. Nothing is written off
 // the screen, and RestoreScreen puts every cell back.
 void OpenPickerWindow(const dos::ShortString<255>& Title) {
-  const dos::ShortString<255> title = Title;
   SaveScreen();
   const PickerOptions& options = Options();
   console::SetCurrentAttr(static_cast<std::uint8_t>(options.NormalAttr));
@@ -150,7 +148,7 @@ void OpenPickerWindow(const dos::ShortString<255>& Title) {
   console::SetWindow(x1, y1, x2, y2);
   console::ClearWindow();
   if (options.FrameStyle != FrameNone) {
-    DrawFrame(title);
+    DrawFrame(Title);
     ++x1;
     --x2;
     ++y1;

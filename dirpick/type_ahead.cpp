@@ -48,7 +48,6 @@ const EchoSet& EchoOf(std::int16_t style) {
 // screen is restored with the rest of the window when the pick ends.)
 // The window and attribute in force are put back afterwards; the cursor stays behind the echo.
 void ShowSearch(const dos::ShortString<255>& Text, std::int16_t Len) {
-  const dos::ShortString<255> text = Text;
   const PickerOptions& options = Options();
   const EchoSet& echo = EchoOf(options.FrameStyle);
   const auto normal = static_cast<std::uint8_t>(options.NormalAttr);
@@ -65,7 +64,7 @@ void ShowSearch(const dos::ShortString<255>& Text, std::int16_t Len) {
     console::WriteChar(echo.left);
     console::SetCurrentAttr(bar);
     console::WriteChar(' ');
-    console::WriteText(text.View());
+    console::WriteText(Text.View());
     console::WriteChar(' ');
     console::SetCurrentAttr(normal);
     console::WriteChar(echo.right);
@@ -79,11 +78,11 @@ void ShowSearch(const dos::ShortString<255>& Text, std::int16_t Len) {
 // list and back otherwise, so that every step scrolls like a cursor key would; returns the new
 // current entry.
 EntryNode* JumpToMatch(EntryNode* Head, EntryNode* Cur, EntryNode* Found) {
-  EntryNode* w = Head;
-  while (w != nullptr && w != Found && w != Cur)
-    w = w->Next;
-  if (w == nullptr) return Cur;
-  const bool forward = w != Found;  // the walk met Cur first
+  EntryNode* walk = Head;
+  while (walk != nullptr && walk != Found && walk != Cur)
+    walk = walk->Next;
+  if (walk == nullptr) return Cur;
+  const bool forward = walk != Found;  // the walk met Cur first
   while (Cur != Found)
     Cur = forward ? MoveForward(Cur, 1) : MoveBack(Cur, 1);
   return Cur;
@@ -104,11 +103,10 @@ void ShortenSearch(SearchState& State) {
 
 // A 13th printable character is dropped; the search still runs on the 12 kept.
 void ExtendSearch(SearchState& State, std::uint8_t Key) {
-  std::uint8_t key = Key;
-  if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
-  if (key < 0x21 || key > 0x7E) return;
+  if (Key >= 'a' && Key <= 'z') Key = static_cast<std::uint8_t>(Key - 'a' + 'A');
+  if (Key < 0x21 || Key > 0x7E) return;
   if (State.SearchLen >= kSearchCapacity) return;
-  State.SearchText.Append(static_cast<char>(key));
+  State.SearchText.Append(static_cast<char>(Key));
   State.SearchLen = static_cast<std::int16_t>(State.SearchText.Length());
 }
 

@@ -45,13 +45,13 @@ struct OpenSearch {
 };
 
 // The directory search's state: the searches open now and the last status.
-struct SearchState {
+struct DirectorySearches {
   std::vector<std::unique_ptr<OpenSearch>> open;  // searches not yet ended or closed
   std::uint32_t next_id = 1;                      // number of the next search, never 0
   std::uint8_t last_status = kDosOk;              // what DosError reports
 };
 
-SearchState searches;
+DirectorySearches searches;
 
 // The open search a record belongs to, or none.
 OpenSearch* SearchOf(const SearchRec& rec) {

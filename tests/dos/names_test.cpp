@@ -18,7 +18,6 @@ namespace {
 enum class Outcome { kMatch, kNoMatch, kMalformed };
 
 struct WildcardCase {
-  int row;
   const char* mask;
   const char* name;
   Outcome outcome;
@@ -34,48 +33,47 @@ Outcome MatchMask(const char* mask, const char* name) {
 TEST(WildcardTest, MatchesAsTheElevenByteTemplate) {
   using enum Outcome;
   const WildcardCase cases[] = {
-      {1, "*.*", "README.TXT", kMatch},
-      {2, "*.*", "MAKEFILE", kMatch},
-      {3, "*.*", ".", kMatch},
-      {3, "*.*", "..", kMatch},
-      {4, "*", "MAKEFILE", kMatch},
-      {5, "*", "README.TXT", kNoMatch},
-      {6, "*.", "MAKEFILE", kMatch},
-      {7, "*.", "README.TXT", kNoMatch},
-      {8, "*.TXT", "README.TXT", kMatch},
-      {9, "*.txt", "README.TXT", kMatch},
-      {10, "*.TXT", "README.TX", kNoMatch},
-      {11, "A*.*", "A", kMatch},
-      {12, "A*.*", "ABC.DEF", kMatch},
-      {13, "A*.*", "BA.TXT", kNoMatch},
-      {14, "*1.TXT", "README.TXT", kMatch},
-      {15, "A*B.C", "AXXX.C", kMatch},
-      {16, "?", "A", kMatch},
-      {17, "?", "AB", kNoMatch},
-      {18, "A?", "A", kMatch},
-      {19, "A?", "AB", kMatch},
-      {20, "A?", "ABC", kNoMatch},
-      {21, "A?", "AB.TXT", kNoMatch},
-      {22, "A?.TXT", "A.TXT", kMatch},
-      {23, "A?.TXT", "ABC.TXT", kNoMatch},
-      {24, "README.T?", "README.T", kMatch},
-      {25, "README.T?", "README.TXT", kNoMatch},
-      {26, "*.?", "A", kMatch},
-      {27, "*.?", "A.BC", kNoMatch},
-      {28, "????????", "LONGNAME.EXT", kNoMatch},
-      {29, "????????.???", "LONGNAME.EXT", kMatch},
-      {30, "*.T*", "A.T", kMatch},
-      {31, "LONGFILENAME.TXT", "LONGFILE.TXT", kMatch},
-      {32, "README.TEXT", "README.TEX", kMatch},
-      {33, "A.", "A", kMatch},
-      {33, "A.", "A.TXT", kNoMatch},
-      {34, "A.B.C", "A.B", kMalformed},
-      {34, "*.*.*", "A", kMalformed},
-      {35, "??", "..", kMatch},
+      {"*.*", "README.TXT", kMatch},
+      {"*.*", "MAKEFILE", kMatch},
+      {"*.*", ".", kMatch},
+      {"*.*", "..", kMatch},
+      {"*", "MAKEFILE", kMatch},
+      {"*", "README.TXT", kNoMatch},
+      {"*.", "MAKEFILE", kMatch},
+      {"*.", "README.TXT", kNoMatch},
+      {"*.TXT", "README.TXT", kMatch},
+      {"*.txt", "README.TXT", kMatch},
+      {"*.TXT", "README.TX", kNoMatch},
+      {"A*.*", "A", kMatch},
+      {"A*.*", "ABC.DEF", kMatch},
+      {"A*.*", "BA.TXT", kNoMatch},
+      {"*1.TXT", "README.TXT", kMatch},
+      {"A*B.C", "AXXX.C", kMatch},
+      {"?", "A", kMatch},
+      {"?", "AB", kNoMatch},
+      {"A?", "A", kMatch},
+      {"A?", "AB", kMatch},
+      {"A?", "ABC", kNoMatch},
+      {"A?", "AB.TXT", kNoMatch},
+      {"A?.TXT", "A.TXT", kMatch},
+      {"A?.TXT", "ABC.TXT", kNoMatch},
+      {"README.T?", "README.T", kMatch},
+      {"README.T?", "README.TXT", kNoMatch},
+      {"*.?", "A", kMatch},
+      {"*.?", "A.BC", kNoMatch},
+      {"????????", "LONGNAME.EXT", kNoMatch},
+      {"????????.???", "LONGNAME.EXT", kMatch},
+      {"*.T*", "A.T", kMatch},
+      {"LONGFILENAME.TXT", "LONGFILE.TXT", kMatch},
+      {"README.TEXT", "README.TEX", kMatch},
+      {"A.", "A", kMatch},
+      {"A.", "A.TXT", kNoMatch},
+      {"A.B.C", "A.B", kMalformed},
+      {"*.*.*", "A", kMalformed},
+      {"??", "..", kMatch},
   };
   for (const WildcardCase& c : cases) {
-    EXPECT_EQ(MatchMask(c.mask, c.name), c.outcome)
-        << "row " << c.row << ": mask " << c.mask << ", name " << c.name;
+    EXPECT_EQ(MatchMask(c.mask, c.name), c.outcome) << "mask " << c.mask << ", name " << c.name;
   }
 }
 
