@@ -2,6 +2,7 @@
 // in tests), and what such a device may read back. Backends live in console/ beside the core.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace console {
@@ -16,6 +17,11 @@ struct KeyEvent {
   Kind kind = Kind::kChar;
   std::uint8_t code = 0;
 };
+
+// Keys a keyboard device holds unread at most, as the PC's keyboard buffer held 15 keystrokes
+// (an extended key counts once): a key that arrives when that many wait is dropped. The break
+// key is never dropped; acting on it empties the buffer.
+inline constexpr std::size_t kKeyBufferKeys = 15;
 
 // The device behind the console. Every member must be set.
 struct Backend {

@@ -237,12 +237,22 @@ void WriteGlyph(Renderer& r, const GlyphTable& glyphs, std::uint8_t glyph, std::
   ++r.term_cursor_column;
 }
 
+constexpr std::string_view kNotice = "Please enlarge the terminal to at least 80x25.";
+
+// The notice cut to a terminal's width.
+std::string_view NoticeFor(int columns) {
+  return kNotice.substr(0, static_cast<std::size_t>(columns > 0 ? columns : 0));
+}
+
+// True for a terminal size below the screen's 80x25.
+bool IsTooSmall(int rows, int columns) {
+  return rows < kScreenRows || columns < kScreenColumns;
+}
+
 // Shows the notice that asks for a larger terminal, cut to the terminal's width.
 void ShowNotice(Renderer& r, std::string& out) {
-  constexpr std::string_view kNotice = "Please enlarge the terminal to at least 80x25.";
   out += kResetAndClear;
-  const int width = r.terminal_columns > 0 ? r.terminal_columns : 0;
-  out += kNotice.substr(0, static_cast<std::size_t>(width));
+  out += NoticeFor(r.terminal_columns);
   r.notice_shown = true;
   // What the terminal shows is unknown from here, all but the cursor's visibility, which the
   // notice leaves as it was.
@@ -293,7 +303,7 @@ void ForgetTerminal(Renderer& renderer) {
 
 void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out) {
   Renderer& r = renderer;
-  if (r.terminal_rows < kScreenRows || r.terminal_columns < kScreenColumns) {
+  if (IsTooSmall(r.terminal_rows, r.terminal_columns)) {
     if (!r.notice_shown) ShowNotice(r, out);
     return;
   }
@@ -351,11 +361,20 @@ void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out)
   }
 }
 
-std::size_t FormatHandBack(const Renderer& renderer, char* out, std::size_t capacity) {
+std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int terminal_columns,
+                           char* out, std::size_t capacity) {
   const Renderer& r = renderer;
-  std::size_t n = PutText("\x1b[0m\x1b[?25h", out, 0, capacity);
+  const int rows = terminal_rows > 0 ? terminal_rows : r.terminal_rows;
+  const int columns = terminal_columns > 0 ? terminal_columns : r.terminal_columns;
+  const bool too_small = IsTooSmall(rows, columns);
+  std::size_t n = 0;
+  if (too_small && !r.notice_shown) {
+    n = PutText(kResetAndClear, out, n, capacity);
+    n = PutText(NoticeFor(columns), out, n, capacity);
+  }
+  n = PutText("\x1b[0m\x1b[?25h", out, n, capacity);
   int target_row = 0;  // 0-based row that the cursor goes to
-  if (r.notice_shown) {
+  if (too_small || r.notice_shown) {
     target_row = 1;
   } else if (r.front_known) {
     // A cell counts as blank when it shows as a blank in 07h would: on the monochrome adapter
@@ -373,8 +392,7 @@ std::size_t FormatHandBack(const Renderer& renderer, char* out, std::size_t capa
       }
     }
   }
-  const int last_row =
-      (r.terminal_rows < kScreenRows && r.terminal_rows > 0 ? r.terminal_rows : kScreenRows) - 1;
+  const int last_row = (rows < kScreenRows && rows > 0 ? rows : kScreenRows) - 1;
   const bool below_last = target_row > last_row;
   n = PutText("\x1b[", out, n, capacity);
   n = PutNumber((below_last ? last_row : target_row) + 1, out, n, capacity);

@@ -59,11 +59,19 @@ void ForgetTerminal(Renderer& renderer);
 // 80x25 gets a one-line notice asking to enlarge it instead, sent once per size.
 void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out);
 
+// Room enough for any hand-back sequence.
+inline constexpr std::size_t kHandBackBytes = 128;
+
 // Writes into out (at most capacity bytes) the sequence that hands the terminal back: default
 // colours, a visible cursor, and the cursor at the start of the line below the lowest shown row
 // holding anything but blanks in attribute 07h (from the last row, a line break scrolls the
-// terminal by one line). Returns the length. Allocates nothing and touches no global state, so
-// it may run in a signal handler.
-std::size_t FormatHandBack(const Renderer& renderer, char* out, std::size_t capacity);
+// terminal by one line). terminal_rows and terminal_columns give the terminal's size at this
+// moment (0 when unknown: the size last recorded counts): a terminal found smaller than 80x25
+// that does not show the notice yet (it shrank after the last update) is cleared and gets the
+// notice first, so that no half-drawn screen is left, and the cursor goes below the notice.
+// Returns the length. Allocates nothing and touches no global state, so it may run in a signal
+// handler.
+std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int terminal_columns,
+                           char* out, std::size_t capacity);
 
 }  // namespace console

@@ -12,8 +12,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -33,10 +35,30 @@ namespace console {
 
 namespace {
 
-// Signals after which the program ends: the terminal is handed back, then the signal is
-// raised again with its default action.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV,
-                                  SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
+// Signals whose default action ends the program (SIGINT aside, which is the break key): the
+// terminal is handed back, then the signal is raised again with its default action, so the
+// program ends with that signal's own status. The real-time signals, which end it too, are
+// added from SIGRTMIN to SIGRTMAX where the handlers are installed. SIGKILL cannot be caught.
+constexpr int kEndingSignals[] = {
+    SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGSEGV, SIGBUS,  SIGFPE,
+    SIGILL,  SIGABRT, SIGSYS,    SIGTRAP, SIGXCPU, SIGXFSZ, SIGUSR1,
+    SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT,
+};
+
+// The longest the hand-back waits for a terminal that has stopped reading, in milliseconds:
+// the modes are restored first, and the bytes that show the cursor and reset the colours are
+// given up after this, so that a stalled terminal can never keep the program from ending.
+constexpr int kHandBackWriteMs = 100;
+// The longest the last update before the hand-back may wait for the terminal.
+constexpr int kFinalUpdateMs = 1000;
+
+// The keys that wait unread, in arrival order: at most the PC keyboard buffer's 15 keystrokes
+// (an extended key counts once); a key that finds the buffer full is dropped.
+struct KeyBuffer {
+  std::array<KeyEvent, kKeyBufferKeys> keys{};
+  std::size_t first = 0;  // index of the oldest key
+  std::size_t count = 0;  // keys waiting, 0..kKeyBufferKeys
+};
 
 // The backend's record.
 struct TerminalState {
@@ -48,10 +70,12 @@ struct TerminalState {
   int esc_delay_ms = kDefaultEscDelayMs;
   Renderer renderer;                         // what the terminal shows
   KeyParser parser;                          // keys begun but not finished
-  std::vector<KeyEvent> keys;                // keys decoded and not yet handed out
-  std::size_t next_key = 0;                  // index of the next key in keys
+  KeyBuffer buffer;                          // keys decoded and not yet handed out
+  std::vector<KeyEvent> decoded;             // keys one read completed, reused
+  std::int64_t last_byte_ms = 0;             // monotonic time of the last bytes read
   std::string frame;                         // the bytes of one update, reused
   volatile sig_atomic_t break_pending = 0;   // Ctrl-C came; WaitKey reports it
+  bool ending_by_break = false;              // the break is being acted on: the program ends
   volatile sig_atomic_t resize_pending = 0;  // the terminal's size changed
   volatile sig_atomic_t resume_pending = 0;  // continued after a stop: redraw in full
   volatile sig_atomic_t suspended = 0;       // handed back for a stop, raw mode to set again
@@ -63,21 +87,56 @@ TerminalState g_term;
 // An alternate stack, so that the hand-back still runs after a stack overflow.
 alignas(16) char g_signal_stack[64 * 1024];
 
-// Writes all bytes to a descriptor; false when the write fails. Async-signal-safe.
-bool WriteAll(int fd, const char* bytes, std::size_t length) {
+// Milliseconds on the monotonic clock. Async-signal-safe.
+std::int64_t NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// Writes all bytes to a descriptor that may be non-blocking, waiting while it is full; false
+// when the write fails, or when the bytes are not all out by the deadline (a monotonic time
+// in milliseconds; -1 waits as long as it takes). Async-signal-safe.
+bool WriteAll(int fd, const char* bytes, std::size_t length, std::int64_t deadline_ms = -1) {
   while (length > 0) {
     const ssize_t n = write(fd, bytes, length);
     if (n > 0) {
       bytes += n;
       length -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
       continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd pfd{fd, POLLOUT, 0};
-      poll(&pfd, 1, 100);
-    } else {
-      return false;
     }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return false;
+    int wait_ms = 100;
+    if (deadline_ms >= 0) {
+      const std::int64_t left = deadline_ms - NowMs();
+      if (left <= 0) return false;
+      wait_ms = static_cast<int>(left < wait_ms ? left : wait_ms);
+    }
+    pollfd pfd{fd, POLLOUT, 0};
+    poll(&pfd, 1, wait_ms);
+  }
+  return true;
+}
+
+// Writes an update to the terminal: it waits as long as the terminal needs, unless the break
+// key is pressed meanwhile, after which it waits a short time at most, so that Ctrl-C ends the
+// program promptly even when the terminal has stopped reading.
+bool WriteToTerminal(const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(g_term.tty_fd, bytes, length);
+    if (n > 0) {
+      bytes += n;
+      length -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return false;
+    if (g_term.break_pending || g_term.ending_by_break) {
+      return WriteAll(g_term.tty_fd, bytes, length, NowMs() + kHandBackWriteMs);
+    }
+    pollfd pfd{g_term.tty_fd, POLLOUT, 0};
+    poll(&pfd, 1, 100);
   }
   return true;
 }
@@ -92,16 +151,32 @@ void WakeUp() {
   errno = saved_errno;
 }
 
-// Restores the terminal's modes, colours and cursor. The final hand-back runs once; the one
-// for a stop (Ctrl-Z) may run again after each resume. Async-signal-safe.
+// The terminal's size now (the terminfo header takes the names rows and columns), or 0x0 when
+// it does not say. Async-signal-safe.
+void TerminalSizeNow(int& height, int& width) {
+  winsize size{};
+  height = 0;
+  width = 0;
+  if (ioctl(g_term.tty_fd, TIOCGWINSZ, &size) == 0) {
+    height = size.ws_row;
+    width = size.ws_col;
+  }
+}
+
+// Restores the terminal's modes, colours and cursor: the modes first, then the bytes, which are
+// given up when the terminal does not take them within a short time. The final hand-back runs
+// once; the one for a stop (Ctrl-Z) may run again after each resume. Async-signal-safe.
 void RestoreTerminal(bool final) {
   if (final && g_term.handed_back.exchange(true)) return;
   if (g_term.tty_fd < 0) return;
   const int saved_errno = errno;
-  char bytes[64];
-  const std::size_t length = FormatHandBack(g_term.renderer, bytes, sizeof bytes);
-  WriteAll(g_term.tty_fd, bytes, length);
   tcsetattr(g_term.tty_fd, TCSANOW, &g_term.saved_modes);
+  int height = 0;
+  int width = 0;
+  TerminalSizeNow(height, width);
+  char bytes[kHandBackBytes];
+  const std::size_t length = FormatHandBack(g_term.renderer, height, width, bytes, sizeof bytes);
+  WriteAll(g_term.tty_fd, bytes, length, NowMs() + kHandBackWriteMs);
   errno = saved_errno;
 }
 
@@ -168,7 +243,18 @@ void InstallHandler(int sig, void (*handler)(int), int flags) {
   sigaction(sig, &action, nullptr);
 }
 
-// Installs every handler of the backend.
+// Calls f for every signal that ends the program by default, SIGINT aside.
+template <typename F>
+void ForEachEndingSignal(F f) {
+  for (int sig : kEndingSignals)
+    f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    f(sig);
+}
+
+// Installs every handler of the backend. An ending signal that the program was started with
+// ignored (as nohup leaves SIGHUP) stays ignored: it cannot end the program, so there is
+// nothing to hand back for it.
 void InstallHandlers() {
   stack_t stack{};
   stack.ss_sp = g_signal_stack;
@@ -178,8 +264,11 @@ void InstallHandlers() {
   InstallHandler(SIGWINCH, &OnResize, SA_RESTART);
   InstallHandler(SIGTSTP, &OnSuspend, SA_RESTART);
   InstallHandler(SIGCONT, &OnContinue, SA_RESTART);
-  for (int sig : kEndingSignals)
+  ForEachEndingSignal([](int sig) {
+    struct sigaction current;
+    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
     InstallHandler(sig, &OnEndingSignal, SA_ONSTACK);
+  });
 }
 
 // Puts every signal the backend handles back to its default action and drops the alternate
@@ -187,8 +276,12 @@ void InstallHandlers() {
 void UninstallHandlers() {
   for (int sig : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT})
     signal(sig, SIG_DFL);
-  for (int sig : kEndingSignals)
-    signal(sig, SIG_DFL);
+  ForEachEndingSignal([](int sig) {
+    struct sigaction current;
+    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == &OnEndingSignal) {
+      signal(sig, SIG_DFL);
+    }
+  });
   stack_t none{};
   none.ss_flags = SS_DISABLE;
   sigaltstack(&none, nullptr);
@@ -227,9 +320,9 @@ void TakeSignalNotes() {
   }
 }
 
-// Backend: brings the terminal up to date in one write.
-bool Present() {
-  if (g_term.handed_back.load() || g_term.tty_fd < 0) return true;
+// Renders the update that brings the terminal up to date into the frame buffer; false when
+// there is nothing to send.
+bool RenderUpdate() {
   TakeSignalNotes();
   ScreenImage image;
   image.cells = VisibleCells();
@@ -238,8 +331,14 @@ bool Present() {
   image.cursor_shown = CursorShown();
   g_term.frame.clear();
   RenderFrame(g_term.renderer, image, g_term.frame);
-  if (g_term.frame.empty()) return true;
-  return WriteAll(g_term.tty_fd, g_term.frame.data(), g_term.frame.size());
+  return !g_term.frame.empty();
+}
+
+// Backend: brings the terminal up to date in one write.
+bool Present() {
+  if (g_term.handed_back.load() || g_term.tty_fd < 0) return true;
+  if (!RenderUpdate()) return true;
+  return WriteToTerminal(g_term.frame.data(), g_term.frame.size());
 }
 
 // Drains the self-pipe.
@@ -249,65 +348,114 @@ void DrainWakeUps() {
   }
 }
 
+// Files decoded keys in the buffer; those that find it full are dropped.
+void FileKeys(std::vector<KeyEvent>& keys) {
+  KeyBuffer& buffer = g_term.buffer;
+  for (const KeyEvent& key : keys) {
+    if (buffer.count == buffer.keys.size()) continue;
+    buffer.keys[(buffer.first + buffer.count) % buffer.keys.size()] = key;
+    ++buffer.count;
+  }
+  keys.clear();
+}
+
+// Reads every byte the terminal has ready, without waiting, and files the keys they complete.
+// Keys are taken in as soon as the program looks (before every key is handed out, and all
+// through a pause), so a key is dropped when it arrives at a full buffer, as on the PC, not
+// when it would be read. A terminal that has gone away ends the program.
+void PullKeys() {
+  for (;;) {
+    char bytes[256];
+    const ssize_t n = read(g_term.tty_fd, bytes, sizeof bytes);
+    if (n > 0) {
+      FeedKeyBytes(g_term.parser, std::string_view(bytes, static_cast<std::size_t>(n)),
+                   g_term.decoded);
+      FileKeys(g_term.decoded);
+      g_term.last_byte_ms = NowMs();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;
+    EndForLostTerminal();
+  }
+}
+
+// Milliseconds until a sequence begun in the parser counts as finished (a lone Esc), or -1
+// when nothing is pending.
+int EscTimeoutMs() {
+  if (!KeyParserWaiting(g_term.parser)) return -1;
+  const std::int64_t left = g_term.last_byte_ms + g_term.esc_delay_ms - NowMs();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits for the terminal's bytes or a signal's wake-up for at most timeout_ms (-1: no limit),
+// takes in what came, and ends a sequence whose Esc delay has run out.
+void WaitForInput(int timeout_ms) {
+  const int esc_ms = EscTimeoutMs();
+  if (esc_ms >= 0 && (timeout_ms < 0 || esc_ms < timeout_ms)) timeout_ms = esc_ms;
+  pollfd fds[2] = {{g_term.tty_fd, POLLIN, 0}, {g_term.wake_read_fd, POLLIN, 0}};
+  const int ready = poll(fds, 2, timeout_ms);
+  if (ready > 0 && fds[1].revents != 0) DrainWakeUps();
+  if (ready > 0 && fds[0].revents != 0) PullKeys();
+  if (EscTimeoutMs() == 0) {
+    KeyTimeout(g_term.parser, g_term.decoded);
+    FileKeys(g_term.decoded);
+  }
+}
+
+// True while the terminal is too small to show the screen (the notice asks to enlarge it).
+bool TerminalTooSmall() {
+  return g_term.renderer.terminal_rows < kScreenRows ||
+         g_term.renderer.terminal_columns < kScreenColumns;
+}
+
 // Backend: waits for the next key, redrawing at once when the terminal is resized or resumed.
+// While the terminal is too small to show the screen, keys wait in the buffer unread, so that
+// nothing acts unseen; they act once the screen is in view again. The break key and Ctrl-Z
+// work all the same.
 KeyEvent WaitKey() {
   for (;;) {
-    if (g_term.next_key < g_term.keys.size()) {
-      const KeyEvent key = g_term.keys[g_term.next_key++];
-      if (g_term.next_key == g_term.keys.size()) {
-        g_term.keys.clear();
-        g_term.next_key = 0;
-      }
-      return key;
-    }
     if (g_term.break_pending) {
       g_term.break_pending = 0;
       return {KeyEvent::Kind::kBreak, 0};
     }
+    PullKeys();
     if (g_term.resize_pending || g_term.resume_pending) {
       if (!Present()) dos::RunError(dos::kErrorWriteFault);
     }
-    pollfd fds[2] = {{g_term.tty_fd, POLLIN, 0}, {g_term.wake_read_fd, POLLIN, 0}};
-    const int timeout_ms = KeyParserWaiting(g_term.parser) ? g_term.esc_delay_ms : -1;
-    const int ready = poll(fds, 2, timeout_ms);
-    if (ready < 0) continue;  // interrupted by a signal: look at the notes again
-    if (ready == 0) {
-      KeyTimeout(g_term.parser, g_term.keys);
-      continue;
+    KeyBuffer& buffer = g_term.buffer;
+    if (buffer.count > 0 && !TerminalTooSmall()) {
+      const KeyEvent key = buffer.keys[buffer.first];
+      buffer.first = (buffer.first + 1) % buffer.keys.size();
+      --buffer.count;
+      return key;
     }
-    if (fds[1].revents != 0) DrainWakeUps();
-    if (fds[0].revents != 0) {
-      char bytes[256];
-      const ssize_t n = read(g_term.tty_fd, bytes, sizeof bytes);
-      if (n > 0) {
-        FeedKeyBytes(g_term.parser, std::string_view(bytes, static_cast<std::size_t>(n)),
-                     g_term.keys);
-      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        EndForLostTerminal();
-      }
-    }
+    WaitForInput(-1);
   }
 }
 
 // Backend: drops the keys typed ahead, in the parser and in the terminal's input queue.
 void DiscardTypeahead() {
   tcflush(g_term.tty_fd, TCIFLUSH);
-  g_term.keys.clear();
-  g_term.next_key = 0;
+  g_term.buffer = KeyBuffer{};
+  g_term.decoded.clear();
   ResetKeyParser(g_term.parser);
   g_term.break_pending = 0;
+  g_term.ending_by_break = true;  // the console ends the program once "^C" is shown
 }
 
 // Backend: a tone rings the terminal's bell once.
 void Bell(int) {
-  if (!g_term.handed_back.load()) WriteAll(g_term.tty_fd, "\a", 1);
+  if (!g_term.handed_back.load()) WriteToTerminal("\a", 1);
 }
 
-// Backend: waits the given time (the console has presented the screen already).
+// Backend: waits the given time (the console has presented the screen already), taking in the
+// keys that arrive meanwhile.
 void Sleep(int ms) {
   if (ms <= 0) return;
-  timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1'000'000L};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  const std::int64_t deadline = NowMs() + ms;
+  for (std::int64_t left = ms; left > 0; left = deadline - NowMs()) {
+    WaitForInput(static_cast<int>(left));
   }
 }
 
@@ -315,7 +463,7 @@ constexpr Backend kTerminalBackend = {&Present, &WaitKey, &DiscardTypeahead, &Be
 
 // Writes one line on standard error.
 void SayOnStderr(const char* line) {
-  WriteAll(STDERR_FILENO, line, std::strlen(line));
+  WriteAll(STDERR_FILENO, line, std::strlen(line), NowMs() + kFinalUpdateMs);
 }
 
 // The glyph mode the locale's character set calls for: the ASCII fallback only for an 8-bit
@@ -423,7 +571,9 @@ int EscDelayFromEnvironment(const char* value) {
 }
 
 bool StartTerminalConsole() {
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Non-blocking, so that keys can be taken in whenever the program looks and no write can
+  // keep the program from ending; the waits are the backend's own polls.
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0 || !isatty(fd) || tcgetattr(fd, &g_term.saved_modes) != 0) {
     if (fd >= 0) close(fd);
     SayOnStderr("This program needs a terminal: no controlling terminal found.\n");
@@ -472,7 +622,11 @@ bool StartTerminalConsole() {
 
 void HandBackTerminal() {
   if (g_term.handed_back.load() || g_term.tty_fd < 0) return;
-  Present();  // what the program showed last is what stays in view
+  // What the program showed last is what stays in view; a terminal that has stopped reading
+  // gets a short time for it, then the hand-back goes on without.
+  if (RenderUpdate()) {
+    WriteAll(g_term.tty_fd, g_term.frame.data(), g_term.frame.size(), NowMs() + kFinalUpdateMs);
+  }
   RestoreTerminal(true);
 }
 

@@ -307,8 +307,8 @@ TEST(Renderer, HandBackPutsTheCursorBelowWhatIsShown) {
     TestScreen screen;
     if (c.row >= 0) screen.Put(c.row, 5, c.attr == 0x07 ? "x" : " ", c.attr);
     rig.Render(screen);
-    char bytes[64];
-    const std::size_t n = console::FormatHandBack(rig.renderer, bytes, sizeof bytes);
+    char bytes[console::kHandBackBytes];
+    const std::size_t n = console::FormatHandBack(rig.renderer, 25, 80, bytes, sizeof bytes);
     EXPECT_EQ(std::string(bytes, n), std::string("\x1b[0m\x1b[?25h") + c.expected_move) << c.name;
   }
 }
