@@ -313,4 +313,28 @@ TEST(Renderer, HandBackPutsTheCursorBelowWhatIsShown) {
   }
 }
 
+// A terminal that shrank after the last update shows what it rewrapped of the screen: the
+// hand-back clears it and leaves the notice with the cursor below it, as the notice itself
+// would have, so that no half-drawn screen stays behind.
+TEST(Renderer, HandBackOnATerminalThatShrankLeavesTheNotice) {
+  Rig rig;
+  TestScreen screen;
+  screen.Put(20, 5, "text", 0x1F);
+  rig.Render(screen);
+  char bytes[console::kHandBackBytes];
+  const std::size_t n = console::FormatHandBack(rig.renderer, 10, 40, bytes, sizeof bytes);
+  rig.terminal.Feed(std::string_view(bytes, n));
+  EXPECT_EQ(rig.terminal.RowText(0), "Please enlarge the terminal to at least");  // 40 columns
+  for (int row = 1; row < 25; ++row)
+    EXPECT_EQ(rig.terminal.RowText(row), "") << "row " << row;
+  EXPECT_EQ(rig.terminal.CursorRow(), 1);
+  EXPECT_EQ(rig.terminal.CursorColumn(), 0);
+
+  // When the notice is what the terminal shows already, only the cursor moves below it.
+  console::SetRendererTerminalSize(rig.renderer, 10, 40);
+  rig.Render(screen);
+  const std::size_t m = console::FormatHandBack(rig.renderer, 10, 40, bytes, sizeof bytes);
+  EXPECT_EQ(std::string(bytes, m), "\x1b[0m\x1b[?25h\x1b[2H");
+}
+
 }  // namespace
