@@ -50,10 +50,10 @@ install(TARGETS dirpick-driver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/docs/dirpick-driver.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The public headers: the picker's interface, the short strings and the run time it takes and
+# The public headers: the picker's interface and its printing of host paths, the short strings and the run time it takes and
 # returns, the console contract with its code page, and the two backends. The rest of each
 # folder is private to it and is not installed.
-install(FILES ${PROJECT_SOURCE_DIR}/dirpick/dirpick.h
+install(FILES ${PROJECT_SOURCE_DIR}/dirpick/dirpick.h ${PROJECT_SOURCE_DIR}/dirpick/print_path.h
   DESTINATION ${dirpick_install_includedir}/dirpick)
 install(FILES ${PROJECT_SOURCE_DIR}/dos/short_string.h ${PROJECT_SOURCE_DIR}/dos/dos.h
   ${PROJECT_SOURCE_DIR}/dos/code_page.h

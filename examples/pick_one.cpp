@@ -6,6 +6,8 @@
 // By default it runs on the real terminal. With --keys it runs on the scripted console
 // instead: KEYS are typed into the picker followed by Enter, and the picker window is printed
 // as text, the way a program's own tests drive the picker without a terminal.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "console/scripted.h"
 #include "console/terminal.h"
 #include "dirpick/dirpick.h"
+#include "dirpick/print_path.h"
 #include "dos/dos.h"
 #include "dos/short_string.h"
 
@@ -58,7 +61,11 @@ bool ShowPickedFile(const dos::ShortString<12>& name) {
   // A picked name is a DOS 8.3 name (possibly an alias such as LONGFI~1.TXT); the run time
   // maps it back to the host file it was made from.
   const std::string path = dos::HostPathForDosPath(name.Str().c_str());
-  std::printf("picked %s\nhost file %s\n", name.Str().c_str(), path.c_str());
+  std::printf("picked %s\nhost file ", name.Str().c_str());
+  // A host name may hold any byte but '/' and NUL: on a terminal it is shown quoted as `ls`
+  // shows it, so that a name cannot send control sequences there; into a pipe it goes as it is.
+  std::fflush(stdout);
+  dirpick::PrintHostPath(STDOUT_FILENO, path, '\n');
   std::ifstream file(path, std::ios::binary);
   if (path.empty() || !file) {
     std::fprintf(stderr, "cannot open the host file of %s\n", name.Str().c_str());

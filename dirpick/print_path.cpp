@@ -1,0 +1,197 @@
+// Quoting host names for a terminal the way `ls` does, and printing host paths for other
+// programs.
+#include "dirpick/print_path.h"
+
+#include <unistd.h>
+#include <wchar.h>
+#include <wctype.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "dirpick/print_path_internal.h"
+
+namespace dirpick {
+namespace {
+
+// True when the byte at i needs the name quoted for the shell. '#' and '~' only start a comment
+// or a home directory at the front, and '{' or '}' alone is a shell word of its own.
+bool IsShellSpecial(std::string_view name, std::size_t i) {
+  switch (name[i]) {
+    case '#':
+    case '~':
+      return i == 0;
+    case '{':
+    case '}':
+      return name.size() == 1;
+    case ' ':
+    case '!':
+    case '"':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '?':
+    case '[':
+    case '\\':
+    case '^':
+    case '`':
+    case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// True for the bytes a shell still expands inside double quotes (and the double quote itself).
+bool ExpandsInDoubleQuotes(char c) {
+  return c == '"' || c == '$' || c == '`' || c == '\\' || c == '!';
+}
+
+// The length of the character at name[i] when it is printable in the locale, or 0 when it is
+// not (a control character, a byte that starts no valid character, a character the locale does
+// not print). Plain printable ASCII is settled without the locale.
+std::size_t PrintableLength(std::string_view name, std::size_t i) {
+  const auto byte = static_cast<std::uint8_t>(name[i]);
+  if (byte < 0x80) return byte >= 0x20 && byte < 0x7F ? 1 : 0;
+  mbstate_t state{};
+  wchar_t wide = 0;
+  const std::size_t length = mbrtowc(&wide, name.data() + i, name.size() - i, &state);
+  if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2) ||
+      length == 0) {
+    return 0;
+  }
+  return iswprint(static_cast<wint_t>(wide)) ? length : 0;
+}
+
+// The length of the character at name[i] as the locale reads it, at least 1: an invalid byte
+// counts as one character.
+std::size_t CharacterLength(std::string_view name, std::size_t i) {
+  if (static_cast<std::uint8_t>(name[i]) < 0x80) return 1;
+  mbstate_t state{};
+  wchar_t wide = 0;
+  const std::size_t length = mbrtowc(&wide, name.data() + i, name.size() - i, &state);
+  if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2) ||
+      length == 0) {
+    return 1;
+  }
+  return length;
+}
+
+// Appends the $'...' form of one byte: the C escape of a common control character, otherwise
+// three octal digits.
+void AppendEscape(std::uint8_t byte, std::string& out) {
+  constexpr char kNamed[] = "abtnvfr";  // 07h..0Dh
+  out += '\\';
+  if (byte >= 0x07 && byte <= 0x0D) {
+    out += kNamed[byte - 0x07];
+    return;
+  }
+  out += static_cast<char>('0' + (byte >> 6));
+  out += static_cast<char>('0' + ((byte >> 3) & 7));
+  out += static_cast<char>('0' + (byte & 7));
+}
+
+// Quotes with the locale that is current on this thread.
+std::string QuoteInCurrentLocale(std::string_view name) {
+  if (name.empty()) return "''";
+  bool unprintable = false;
+  bool special = false;
+  bool single_quote = false;
+  bool expands = false;
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t printable = PrintableLength(name, i);
+    if (printable == 0) {
+      unprintable = true;
+      i += CharacterLength(name, i);
+      continue;
+    }
+    if (printable == 1) {
+      special = special || IsShellSpecial(name, i);
+      single_quote = single_quote || name[i] == '\'';
+      expands = expands || ExpandsInDoubleQuotes(name[i]);
+    }
+    i += printable;
+  }
+  if (!unprintable && !special) return std::string(name);
+  if (!unprintable && single_quote && !expands) return "\"" + std::string(name) + "\"";
+
+  // Printable runs go in single quotes, unprintable ones in $'...'; a single quote among the
+  // printable ones closes the quotes, stands escaped and opens them again.
+  std::string out = "'";
+  bool in_quotes = true;
+  bool in_escapes = false;
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t printable = PrintableLength(name, i);
+    if (printable == 0) {
+      if (in_quotes) out += '\'';
+      in_quotes = false;
+      if (!in_escapes) out += "$'";
+      in_escapes = true;
+      const std::size_t length = CharacterLength(name, i);
+      for (std::size_t k = 0; k < length; ++k)
+        AppendEscape(static_cast<std::uint8_t>(name[i + k]), out);
+      i += length;
+      continue;
+    }
+    if (in_escapes) out += '\'';
+    in_escapes = false;
+    if (name[i] == '\'') {
+      out += in_quotes ? "'\\''" : "\\''";
+    } else {
+      if (!in_quotes) out += '\'';
+      out.append(name.substr(i, printable));
+    }
+    in_quotes = true;
+    i += printable;
+  }
+  if (in_quotes || in_escapes) out += '\'';
+  return out;
+}
+
+// Writes all bytes; false when the descriptor fails.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string QuoteHostNameIn(std::string_view name, locale_t locale) {
+  const locale_t previous = uselocale(locale);
+  std::string quoted = QuoteInCurrentLocale(name);
+  uselocale(previous);
+  return quoted;
+}
+
+// The environment's locale is looked up at each call, which costs little next to a terminal
+// write and never touches the program's own locale.
+std::string QuoteHostName(std::string_view name) {
+  locale_t environment = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (environment == static_cast<locale_t>(nullptr)) {
+    environment = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+  }
+  if (environment == static_cast<locale_t>(nullptr)) return QuoteInCurrentLocale(name);
+  std::string quoted = QuoteHostNameIn(name, environment);
+  freelocale(environment);
+  return quoted;
+}
+
+bool PrintHostPath(int fd, std::string_view path, char terminator) {
+  std::string text = isatty(fd) ? QuoteHostName(path) : std::string(path);
+  text += terminator;
+  return WriteAll(fd, text);
+}
+
+}  // namespace dirpick
