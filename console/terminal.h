@@ -6,9 +6,19 @@
 // suspends), clears the visible area once, starts the console with the equipment word of a
 // colour or a monochrome 80x25 adapter, and draws the screen at the terminal's top-left
 // corner. From then on the terminal is handed back as it was found, however the program ends:
-// Halt and RunError (through dos::SetHandBack), a return from main or exit (atexit), SIGTERM,
-// SIGHUP, SIGQUIT and SIGPIPE, and crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT),
-// which are raised again with their default action after the hand-back.
+// Halt and RunError (through dos::SetHandBack), a return from main or exit (atexit), the break
+// key, and every signal whose default action ends a program (SIGTERM, SIGHUP, SIGQUIT,
+// SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, the real-time signals and the rest, and the crash
+// signals SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP), which is raised again
+// with its default action after the hand-back, so the program ends with that signal's status.
+// A signal the program was started with ignored stays ignored. SIGKILL cannot be caught: after
+// it the terminal stays as the program left it (`stty sane` and `tput cnorm` mend it). The
+// hand-back restores the terminal's modes first and waits at most a short time for a terminal
+// that has stopped reading, so that it can never keep the program from ending.
+//
+// Keys: at most 15 keys wait unread, as in the PC's keyboard buffer; a key that arrives when
+// the buffer is full is dropped. While the terminal is smaller than 80x25 it shows a notice
+// and keys wait unread until the screen is in view again.
 //
 // Environment: NO_COLOR (set and not empty) chooses the monochrome adapter, as does a
 // terminal whose terminfo description has no colours; ESCDELAY gives the time in milliseconds
