@@ -3,7 +3,6 @@
 // the emulated screen is written out cell by cell.
 //
 // Usage: dirpick-screens OUTPUT_DIR
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +20,7 @@
 #include "dirpick/dirpick.h"
 #include "dos/code_page.h"
 #include "driver/driver.h"
+#include "tests/support/temp_tree.h"
 
 namespace {
 
@@ -101,24 +102,18 @@ std::string ScreenToSvg(const std::uint8_t* cells) {
   return svg;
 }
 
-// Makes the sample directory and enters it.
+// Makes the sample directory and enters it. It goes when the program ends: the driver ends it
+// with exit(), which destroys the tree.
 void EnterSampleDirectory() {
-  std::string templ = (fs::temp_directory_path() / "dirpick-screens-XXXXXX").string();
-  if (mkdtemp(templ.data()) == nullptr) {
-    std::perror("mkdtemp");
+  static test_support::TempTree sample;
+  const std::vector<test_support::HostEntry> names(std::begin(kSampleNames),
+                                                   std::end(kSampleNames));
+  std::string error;
+  if (!sample.Create("dirpick-screens-", names, &error)) {
+    std::fprintf(stderr, "dirpick-screens: %s\n", error.c_str());
     std::exit(1);
   }
-  for (const char* name : kSampleNames) {
-    const int fd = open((fs::path(templ) / name).c_str(), O_CREAT | O_WRONLY, 0644);
-    if (fd >= 0) close(fd);
-  }
-  if (chdir(templ.c_str()) != 0) std::exit(1);
-  // The directory goes when the program ends; the driver ends it with exit().
-  static const std::string to_remove = templ;
-  std::atexit([] {
-    std::error_code ec;
-    fs::remove_all(to_remove, ec);
-  });
+  if (chdir(sample.Path().c_str()) != 0) std::exit(1);
 }
 
 }  // namespace

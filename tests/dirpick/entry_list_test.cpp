@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <numeric>
 #include <string>
@@ -16,6 +15,7 @@
 #include "dirpick/entry_list.h"
 #include "dirpick/entry_list_internal.h"
 #include "dos/dos.h"
+#include "tests/support/temp_tree.h"
 
 namespace dirpick {
 namespace {
@@ -183,21 +183,21 @@ TEST(FindPrefix, FindsTheFirstNameWhoseLeadingCharactersEqualTheText) {
 class ReadEntriesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/entry_list_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    std::string error;
+    ASSERT_TRUE(tree_.Create("entry_list_test_", {}, &error)) << error;
     saved_cwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    std::filesystem::current_path(tree_.Path());
     mark_ = dos::MarkEntryArena();
   }
   void TearDown() override {
     dos::ReleaseEntryArena(mark_);
     std::filesystem::current_path(saved_cwd_);
-    std::filesystem::remove_all(dir_);
   }
-  void MakeFiles(std::initializer_list<const char*> names) {
-    for (const char* name : names)
-      std::ofstream(dir_ / name).put('x');
+  void Make(std::initializer_list<test_support::HostEntry> entries) {
+    for (const test_support::HostEntry& entry : entries) {
+      std::string error;
+      ASSERT_TRUE(tree_.Add(entry, &error)) << error;
+    }
   }
   // The names of the list from head, checking the links on the way.
   static std::vector<std::string> Names(const EntryNode* head) {
@@ -211,14 +211,13 @@ class ReadEntriesTest : public ::testing::Test {
     return names;
   }
 
-  std::filesystem::path dir_;
+  test_support::TempTree tree_;
   std::filesystem::path saved_cwd_;
   dos::ArenaMark mark_ = 0;
 };
 
 TEST_F(ReadEntriesTest, ListsMatchingEntriesSortedByName) {
-  MakeFiles({"c.txt", "b.txt", "a.txt", "ab", "readme"});
-  std::filesystem::create_directory(dir_ / "sub");
+  Make({"c.txt", "b.txt", "a.txt", "ab", "readme", {"sub", test_support::EntryKind::kDirectory}});
   EntryNode* head = nullptr;
   const std::size_t arena_before = dos::EntryArenaInUse();
   EXPECT_EQ(ReadEntries("*.*", 0, head), 5);
@@ -239,7 +238,7 @@ TEST_F(ReadEntriesTest, ListsMatchingEntriesSortedByName) {
 }
 
 TEST_F(ReadEntriesTest, OneEntryHasNoNeighbours) {
-  MakeFiles({"only.txt"});
+  Make({"only.txt"});
   EntryNode* head = nullptr;
   EXPECT_EQ(ReadEntries("*.*", 0, head), 1);
   ASSERT_NE(head, nullptr);
@@ -249,7 +248,7 @@ TEST_F(ReadEntriesTest, OneEntryHasNoNeighbours) {
 }
 
 TEST_F(ReadEntriesTest, NothingFoundLeavesHeadAndArenaAlone) {
-  MakeFiles({"a.txt"});
+  Make({"a.txt"});
   EntryNode sentinel;
   for (const char* mask : {"*.ZZZ", "NOSUCH\\*.*", "NOSUCH/X/*.*", "Q:\\*.*", ""}) {
     SCOPED_TRACE(mask);
@@ -264,18 +263,15 @@ TEST_F(ReadEntriesTest, NothingFoundLeavesHeadAndArenaAlone) {
 // Running out of arena mid-list ends the program with run-time error 203, like any exhausted
 // heap; only the child of the death test runs with the small capacity.
 TEST_F(ReadEntriesTest, ArenaExhaustedIsRunTimeError203) {
-  MakeFiles({"a.txt", "b.txt", "c.txt"});
+  Make({"a.txt", "b.txt", "c.txt"});
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         // The child made its own directory in SetUp and ends without TearDown: the run time's
         // exit handlers remove it.
-        static std::filesystem::path child_dir;
-        child_dir = dir_;
-        std::atexit([] {
-          std::error_code ignored;
-          std::filesystem::remove_all(child_dir, ignored);
-        });
+        static std::string child_dir;
+        child_dir = tree_.Path();
+        std::atexit([] { test_support::RemoveTree(child_dir); });
         dos::SetEntryArenaCapacity(dos::EntryArenaInUse() + 2 * sizeof(EntryNode));
         EntryNode* head = nullptr;
         ReadEntries("*.*", 0, head);

@@ -4,13 +4,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "dirpick/grid.h"
 #include "dirpick/options.h"
 #include "dirpick/screen.h"
+#include "tests/support/temp_tree.h"
 
 namespace dirpick_test {
 
@@ -60,10 +59,10 @@ class PickerFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (!dir_.empty()) {
+    if (!tree_.Path().empty()) {
       std::error_code ignored;
       std::filesystem::current_path(old_cwd_, ignored);
-      std::filesystem::remove_all(dir_, ignored);
+      tree_.Remove();
     }
   }
 
@@ -77,15 +76,13 @@ class PickerFixture : public ::testing::Test {
     return n;
   }
 
-  // Makes a fresh temporary directory holding one empty regular file per name and enters it.
+  // Makes a fresh temporary directory holding one regular file per name and enters it.
   void EnterDirectory(const std::vector<std::string>& names) {
-    char templ[] = "/tmp/dirpick_test_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
+    std::string error;
+    const std::vector<test_support::HostEntry> files(names.begin(), names.end());
+    ASSERT_TRUE(tree_.Create("dirpick_test_", files, &error)) << error;
     old_cwd_ = std::filesystem::current_path();
-    for (const std::string& name : names)
-      std::ofstream(dir_ / name).put('x');
-    std::filesystem::current_path(dir_);
+    std::filesystem::current_path(tree_.Path());
   }
 
   // Sets the options and checks that they were accepted.
@@ -160,7 +157,7 @@ class PickerFixture : public ::testing::Test {
 
  private:
   std::deque<dirpick::EntryNode> nodes_;
-  std::filesystem::path dir_;
+  test_support::TempTree tree_;
   std::filesystem::path old_cwd_;
 };
 

@@ -1,63 +1,55 @@
 // Find first / find next over a real directory built from a table of host names: the DOS
 // names and attributes it shows, the attribute filter, masks with directory parts, status
 // codes, two searches at once, and the details that need a stat.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "tests/support/temp_tree.h"
 
 namespace dos {
 namespace {
 
-enum class Make { kFile, kReadOnly, kDirectory, kFifo, kSocket, kLink };
-
-struct HostEntry {
-  std::string name;  // host path relative to the fixture directory
-  Make make;
-  std::string target;  // of a link
-};
+using test_support::EntryKind;
+using test_support::HostEntry;
 
 // One directory's worth of awkward host names.
 const std::vector<HostEntry>& FixtureEntries() {
   static const std::vector<HostEntry> entries = {
-      {"README.TXT", Make::kFile, ""},
-      {"readme.txt", Make::kFile, ""},  // a case twin
-      {"longfilename.txt", Make::kFile, ""},
-      {"a.b.c", Make::kFile, ""},                         // several dots
-      {".hidden", Make::kFile, ""},                       // leading dot
-      {"my file.txt", Make::kFile, ""},                   // a blank
-      {"a+b.txt", Make::kFile, ""},                       // a byte 8.3 names refuse
-      {"caf\xC3\xA9.txt", Make::kFile, ""},               // UTF-8 that code page 437 has
-      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", Make::kFile, ""},  // and that it lacks
-      {"bad\xFF.txt", Make::kFile, ""},                   // invalid UTF-8
-      {"ctl\x01.txt", Make::kFile, ""},                   // a control byte
-      {std::string(251, 'x') + ".txt", Make::kFile, ""},  // 255 bytes
-      {"ro.txt", Make::kReadOnly, ""},
-      {"fifo", Make::kFifo, ""},
-      {"sock", Make::kSocket, ""},
-      {"dangling", Make::kLink, "nowhere"},
-      {"goodlink", Make::kLink, "readme.txt"},
-      {"dirlink", Make::kLink, "subdir"},
-      {"subdir", Make::kDirectory, ""},
-      {"subdir/inner.txt", Make::kFile, ""},
-      {"subdir/Long Inner Name.txt", Make::kFile, ""},
-      {"long directory", Make::kDirectory, ""},
-      {"long directory/f.txt", Make::kFile, ""},
-      {".git", Make::kDirectory, ""},
+      {"README.TXT"},
+      {"readme.txt"},  // a case twin
+      {"longfilename.txt"},
+      {"a.b.c"},                         // several dots
+      {".hidden"},                       // leading dot
+      {"my file.txt"},                   // a blank
+      {"a+b.txt"},                       // a byte 8.3 names refuse
+      {"caf\xC3\xA9.txt"},               // UTF-8 that code page 437 has
+      {"\xE6\x97\xA5\xE6\x9C\xAC.txt"},  // and that it lacks
+      {"bad\xFF.txt"},                   // invalid UTF-8
+      {"ctl\x01.txt"},                   // a control byte
+      {std::string(251, 'x') + ".txt"},  // 255 bytes
+      {"ro.txt", EntryKind::kReadOnlyFile},
+      {"fifo", EntryKind::kFifo},
+      {"sock", EntryKind::kSocket},
+      {"dangling", EntryKind::kLink, "nowhere"},
+      {"goodlink", EntryKind::kLink, "readme.txt"},
+      {"dirlink", EntryKind::kLink, "subdir"},
+      {"subdir", EntryKind::kDirectory},
+      {"subdir/inner.txt"},
+      {"subdir/Long Inner Name.txt"},
+      {"long directory", EntryKind::kDirectory},
+      {"long directory/f.txt"},
+      {".git", EntryKind::kDirectory},
   };
   return entries;
 }
@@ -69,53 +61,17 @@ class DirSearchTest : public ::testing::Test {
     char old_cwd[PATH_MAX];
     ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
     old_cwd_ = old_cwd;
-    std::string pattern = ::testing::TempDir() + "dosXXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = std::filesystem::canonical(pattern).string();
-    chmod(dir_.c_str(), 0755);
+    std::string error;
+    ASSERT_TRUE(tree_.Create("dos-", FixtureEntries(), &error)) << error;
+    dir_ = tree_.Path();
+    chmod(dir_.c_str(), 0755);  // the death test's ordinary user must reach it
     ASSERT_EQ(chdir(dir_.c_str()), 0);
-    for (const HostEntry& entry : FixtureEntries())
-      Make(entry);
   }
   void TearDown() override {
     for (SearchRec* rec : {&rec_, &other_})
       FindClose(*rec);
     EXPECT_EQ(internal::NameTableBytesInUse(), 0u) << "a search kept its table";
     EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
-  static void Make(const HostEntry& entry) {
-    const char* name = entry.name.c_str();
-    switch (entry.make) {
-      case Make::kFile:
-      case Make::kReadOnly: {
-        const int fd = open(name, O_CREAT | O_WRONLY | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0) << entry.name;
-        close(fd);
-        if (entry.make == Make::kReadOnly) chmod(name, 0444);
-        break;
-      }
-      case Make::kDirectory:
-        ASSERT_EQ(mkdir(name, 0755), 0) << entry.name;
-        break;
-      case Make::kFifo:
-        ASSERT_EQ(mkfifo(name, 0644), 0);
-        break;
-      case Make::kSocket: {
-        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name);
-        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        close(fd);
-        break;
-      }
-      case Make::kLink:
-        ASSERT_EQ(symlink(entry.target.c_str(), name), 0);
-        break;
-    }
   }
 
   // Every name a search finds, separated by blanks, with its status.
@@ -141,6 +97,7 @@ class DirSearchTest : public ::testing::Test {
     return listing;
   }
 
+  test_support::TempTree tree_;  // removed after TearDown has left it
   std::string old_cwd_;
   std::string dir_;
   SearchRec rec_;
@@ -353,25 +310,6 @@ TEST_F(DirSearchDeathTest, ReadOnlyIsWhatTheUserCannotWrite) {
       ::testing::ExitedWithCode(0b10), "");
 }
 
-// Removes a directory tree below dir_fd by descriptors, which works at any depth.
-void RemoveTree(int dir_fd, const char* name) {
-  const int fd = openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-  if (fd >= 0) {
-    DIR* dir = fdopendir(fd);
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(dir)) {
-      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-        names.emplace_back(entry->d_name);
-      }
-    }
-    for (const std::string& child : names) {
-      if (unlinkat(fd, child.c_str(), 0) != 0) RemoveTree(fd, child.c_str());
-    }
-    closedir(dir);
-  }
-  unlinkat(dir_fd, name, AT_REMOVEDIR);
-}
-
 TEST_F(DirSearchTest, CurrentDirectoryDeeperThanThePathLimitIsSearched) {
   const std::string part(200, 'd');
   constexpr int kDepth = 22;  // over 4400 bytes of path
@@ -391,9 +329,6 @@ TEST_F(DirSearchTest, CurrentDirectoryDeeperThanThePathLimitIsSearched) {
   EXPECT_EQ(HostPathForDosPath("deep.txt"), "./deep.txt");
 
   ASSERT_EQ(chdir(dir_.c_str()), 0);
-  const int fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
-  RemoveTree(fd, part.c_str());
-  close(fd);
 }
 
 TEST_F(DirSearchTest, HostPathForDosPathFindsTheHostName) {

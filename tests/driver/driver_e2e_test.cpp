@@ -1,88 +1,30 @@
 // The test driver run for real: in a pseudo-terminal, in a fixture directory, its screen read
 // back through a terminal emulator.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <csignal>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/support/pty_vterm.h"
+#include "tests/support/session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
+using test_support::FixtureDir;
+namespace xterm = test_support::xterm;
 
-constexpr auto kLimit = 10s;
+const std::vector<test_support::HostEntry> kNames = {"readme.txt", "autoexec.bat", "config.sys",
+                                                     "zebra.dat", "longfilename.txt"};
 
-// Key strings as an xterm sends them.
-constexpr const char* kEnter = "\r";
-constexpr const char* kEsc = "\x1b";
-constexpr const char* kF1 = "\x1bOP";
-constexpr const char* kDown = "\x1b[B";
-constexpr const char* kRight = "\x1b[C";
-constexpr const char* kLeft = "\x1b[D";
-constexpr const char* kCtrlC = "\x03";
-
-// A temporary directory holding empty files with the given host names.
-class FixtureDir {
- public:
-  explicit FixtureDir(const std::vector<std::string>& names) {
-    std::string templ = (fs::temp_directory_path() / "dirpick-e2e-XXXXXX").string();
-    path_ = mkdtemp(templ.data());
-    for (const std::string& name : names) {
-      const int fd = open((fs::path(path_) / name).c_str(), O_CREAT | O_WRONLY, 0644);
-      if (fd >= 0) close(fd);
-    }
-  }
-  ~FixtureDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-const std::vector<std::string> kNames = {"readme.txt", "autoexec.bat", "config.sys", "zebra.dat",
-                                         "longfilename.txt"};
-
-class DriverTest : public ::testing::Test {
+class DriverTest : public test_support::SessionTest {
  protected:
   // Starts the driver in dir with an xterm-like terminal.
   void StartDriver(const std::string& dir) {
-    pty_vterm::LaunchOptions run;
-    run.argv = {DIRPICK_DRIVER_PATH};
-    run.env = pty_vterm::BaseEnvironment("xterm-256color", {"ESCDELAY=25", "LANG=C.UTF-8"});
-    run.working_directory = dir;
-    std::string error;
-    ASSERT_TRUE(term_.Start(run, &error)) << error;
-  }
-  // Waits for the picker's bar, which is drawn once the first page is up.
-  void WaitForPicker() {
-    ASSERT_TRUE(term_.WaitForText("\u25c4", kLimit)) << term_.ScreenText();
-  }
-  // Waits for the report after a pick: the picker window is gone and the prompt is shown. (An
-  // earlier report can still be in view around a smaller picker window until the pick ends.)
-  void WaitForPrompt() {
-    ASSERT_TRUE(term_.WaitUntil(
-        [&] {
-          const std::string screen = term_.ScreenText();
-          return screen.find("\u25c4") == std::string::npos &&
-                 screen.find("Hit a key to continue...") != std::string::npos;
-        },
-        kLimit))
-        << term_.ScreenText();
+    Start(test_support::XtermRun({DIRPICK_DRIVER_PATH}, dir));
   }
   // Ends the current pick with key, waits for the report, checks its two lines.
-  void PickAndExpect(const char* key, const std::string& code, const std::string& name) {
+  void PickAndExpect(std::string_view key, const std::string& code, const std::string& name) {
     WaitForPicker();
     ASSERT_TRUE(term_.Send(key));
     WaitForPrompt();
@@ -91,18 +33,12 @@ class DriverTest : public ::testing::Test {
     EXPECT_EQ(term_.RowText(1), name.empty() ? "filname =" : "filname = " + name);
     EXPECT_EQ(term_.RowText(2), "Hit a key to continue...");
   }
+  // Waits for the end, checks the hand-back and the exit status.
   void ExpectExit(int code) {
-    ASSERT_TRUE(term_.WaitForExit(kLimit)) << term_.ScreenText();
+    ASSERT_NO_FATAL_FAILURE(ExpectHandedBack());
     EXPECT_TRUE(term_.Exit().exited);
     EXPECT_EQ(term_.Exit().code, code);
-    EXPECT_TRUE(pty_vterm::SameTermios(term_.TermiosBefore(), term_.TermiosNow()))
-        << "before: " << pty_vterm::DescribeTermios(term_.TermiosBefore())
-        << "\nafter:  " << pty_vterm::DescribeTermios(term_.TermiosNow());
-    EXPECT_TRUE(term_.CursorVisible());
-    EXPECT_FALSE(term_.AltScreenUsed());
   }
-
-  pty_vterm::PtySession term_;
 };
 
 TEST_F(DriverTest, FirstPassShowsFramedWindowWithSortedNamesAndBar) {
@@ -144,20 +80,20 @@ TEST_F(DriverTest, FirstPassShowsFramedWindowWithSortedNamesAndBar) {
 TEST_F(DriverTest, FivePassesReportEachResultAndEndWithStatusZero) {
   FixtureDir dir(kNames);
   StartDriver(dir.Path());
-  PickAndExpect(kEnter, "1", "AUTOEXEC.BAT");
+  PickAndExpect(xterm::kEnter, "1", "AUTOEXEC.BAT");
   ASSERT_TRUE(term_.Send("x"));
-  PickAndExpect(kEsc, "0", "");
+  PickAndExpect(xterm::kEsc, "0", "");
   ASSERT_TRUE(term_.Send("x"));
-  PickAndExpect(kF1, "2", "");
+  PickAndExpect(xterm::kF1, "2", "");
   ASSERT_TRUE(term_.Send("x"));
   WaitForPicker();
-  ASSERT_TRUE(term_.Send(kRight));
-  ASSERT_TRUE(term_.Send(kDown));  // Columns 3: the fifth name
-  PickAndExpect(kEnter, "1", "ZEBRA.DAT");
+  ASSERT_TRUE(term_.Send(xterm::kRight));
+  ASSERT_TRUE(term_.Send(xterm::kDown));  // Columns 3: the fifth name
+  PickAndExpect(xterm::kEnter, "1", "ZEBRA.DAT");
   ASSERT_TRUE(term_.Send("x"));
   WaitForPicker();
   ASSERT_TRUE(term_.Send("r"));  // type-ahead
-  PickAndExpect(kEnter, "1", "README.TXT");
+  PickAndExpect(xterm::kEnter, "1", "README.TXT");
   ASSERT_TRUE(term_.Send("x"));
   ExpectExit(0);
   // What the program last showed stays in view, the cursor below it.
@@ -172,8 +108,8 @@ TEST_F(DriverTest, PassGeometriesMatchTheirOptionSets) {
   struct Expected {
     int left, top, right, bottom;  // 0-based corners of the picker window
   };
-  const Expected passes[] = {{0, 0, 79, 23}, {0, 0, 19, 9}, {0, 0, 34, 9}, {14, 4, 63, 13},
-                             {14, 4, 63, 13}};
+  const Expected passes[] = {
+      {0, 0, 79, 23}, {0, 0, 19, 9}, {0, 0, 34, 9}, {14, 4, 63, 13}, {14, 4, 63, 13}};
   for (int pass = 0; pass < 5; ++pass) {
     SCOPED_TRACE("pass " + std::to_string(pass + 1));
     const Expected& e = passes[pass];
@@ -193,7 +129,7 @@ TEST_F(DriverTest, PassGeometriesMatchTheirOptionSets) {
       EXPECT_EQ(frame.bg, pty_vterm::Color::Indexed(7));
       EXPECT_EQ(bar.bg, pty_vterm::Color::Indexed(4));
     }
-    ASSERT_TRUE(term_.Send(kEsc));
+    ASSERT_TRUE(term_.Send(xterm::kEsc));
     WaitForPrompt();
     ASSERT_TRUE(term_.Send("x"));
   }
@@ -201,7 +137,7 @@ TEST_F(DriverTest, PassGeometriesMatchTheirOptionSets) {
 }
 
 TEST_F(DriverTest, EmptyDirectoryReportsMinusOneFiveTimesWithoutWindow) {
-  FixtureDir dir({});
+  FixtureDir dir;
   StartDriver(dir.Path());
   for (int pass = 0; pass < 5; ++pass) {
     WaitForPrompt();
@@ -221,7 +157,7 @@ TEST_F(DriverTest, BreakDuringPickLeavesWindowAndExits255) {
   FixtureDir dir(kNames);
   StartDriver(dir.Path());
   WaitForPicker();
-  ASSERT_TRUE(term_.Send(kCtrlC));
+  ASSERT_TRUE(term_.Send(xterm::kCtrlC));
   ExpectExit(255);
   EXPECT_NE(term_.ScreenText().find("^C"), std::string::npos) << term_.ScreenText();
   // The picker window stays in view.
@@ -231,8 +167,8 @@ TEST_F(DriverTest, BreakDuringPickLeavesWindowAndExits255) {
 TEST_F(DriverTest, BreakAtPromptExits255) {
   FixtureDir dir(kNames);
   StartDriver(dir.Path());
-  PickAndExpect(kEsc, "0", "");
-  ASSERT_TRUE(term_.Send(kCtrlC));
+  PickAndExpect(xterm::kEsc, "0", "");
+  ASSERT_TRUE(term_.Send(xterm::kCtrlC));
   ExpectExit(255);
   EXPECT_NE(term_.RowText(2).find("Hit a key to continue...^C"), std::string::npos)
       << term_.ScreenText();
@@ -242,12 +178,12 @@ TEST_F(DriverTest, ArrowAtPromptStartsNextPickWithItsScanCodeAsSearchText) {
   // Left's scan code 4Bh arrives in the next pick as the letter K.
   FixtureDir dir({"alpha.txt", "kilo.txt", "zulu.txt"});
   StartDriver(dir.Path());
-  PickAndExpect(kEsc, "0", "");
-  ASSERT_TRUE(term_.Send(kLeft));
+  PickAndExpect(xterm::kEsc, "0", "");
+  ASSERT_TRUE(term_.Send(xterm::kLeft));
   WaitForPicker();
   // The echo of "K" on the bottom border of pass 2's window (row 10, from column 3).
-  ASSERT_TRUE(term_.WaitForText("\u2561 K \u255e", kLimit)) << term_.ScreenText();
-  PickAndExpect(kEnter, "1", "KILO.TXT");
+  ASSERT_NO_FATAL_FAILURE(WaitForText("\u2561 K \u255e"));
+  PickAndExpect(xterm::kEnter, "1", "KILO.TXT");
   term_.Kill();
 }
 

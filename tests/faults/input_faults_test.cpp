@@ -58,13 +58,13 @@ TEST_F(InputFaults, OddNamesAreListedSafelyAndOthersLeftOut) {
       {std::string(251, 'n') + ".txt"},
       {"Twin.txt"},
       {"TWIN.TXT"},
-      {"link.txt", Kind::kLink, "plain.txt"},
+      {"link.txt", EntryKind::kLink, "plain.txt"},
       {".hidden"},
-      {"subdir", Kind::kDirectory},
-      {"fifo", Kind::kFifo},
-      {"sock", Kind::kSocket},
-      {"dangling", Kind::kLink, "no-such-target"},
-      {"fifolink", Kind::kLink, "fifo"},
+      {"subdir", EntryKind::kDirectory},
+      {"fifo", EntryKind::kFifo},
+      {"sock", EntryKind::kSocket},
+      {"dangling", EntryKind::kLink, "no-such-target"},
+      {"fifolink", EntryKind::kLink, "fifo"},
   };
   constexpr std::size_t kOrdinaryFiles = 13;  // plain.txt to link.txt
   FixtureDir dir(entries);
@@ -97,8 +97,8 @@ TEST_F(InputFaults, OddNamesAreListedSafelyAndOthersLeftOut) {
 
   // Walk the bar over every name, pick the last one and see it in the report.
   for (std::size_t i = 1; i < names.size(); ++i)
-    ASSERT_TRUE(term_.Send("\x1b[C"));
-  ASSERT_TRUE(term_.Send(kEnter));
+    ASSERT_TRUE(term_.Send(xterm::kRight));
+  ASSERT_TRUE(term_.Send(xterm::kEnter));
   ASSERT_NO_FATAL_FAILURE(WaitForPrompt());
   EXPECT_EQ(term_.RowText(1), "filname = " + names.back());
   ASSERT_TRUE(term_.Signal(SIGINT));
@@ -124,7 +124,7 @@ TEST_F(InputFaults, UnreadableAndDeletedDirectoriesReportMinusOne) {
     pty_vterm::PtySession term;
     std::string error;
     ASSERT_TRUE(term.Start(run, &error)) << error;
-    ASSERT_TRUE(term.WaitForText(kPrompt, kLimit)) << term.ScreenText();
+    ASSERT_TRUE(term.WaitForText(kDriverPrompt, kLimit)) << term.ScreenText();
     EXPECT_EQ(term.RowText(0), "IRetVal = -1");
     EXPECT_EQ(term.RowText(1), "filname =");
     EXPECT_EQ(term.Output().find("\u2554"), std::string::npos) << "a window was drawn";
@@ -134,7 +134,7 @@ TEST_F(InputFaults, UnreadableAndDeletedDirectoriesReportMinusOne) {
     auto dir = std::make_unique<FixtureDir>(std::vector<HostEntry>{"readme.txt"});
     Start(DriverRun(dir->Path()));
     ASSERT_NO_FATAL_FAILURE(WaitForPicker());
-    ASSERT_TRUE(term_.Send(kEsc));
+    ASSERT_TRUE(term_.Send(xterm::kEsc));
     ASSERT_NO_FATAL_FAILURE(WaitForPrompt());
     dir.reset();  // the driver's current directory is gone
     const std::size_t seen = term_.Output().size();
@@ -177,7 +177,7 @@ TEST_F(InputFaults, DirectoryDeeperThanThePathLimitIsListed) {
               std::to_string(kDepth)};
   Start(run);
   ASSERT_NO_FATAL_FAILURE(WaitForPicker());
-  ASSERT_TRUE(term_.Send(kEnter));
+  ASSERT_TRUE(term_.Send(xterm::kEnter));
   ASSERT_NO_FATAL_FAILURE(WaitForPrompt());
   EXPECT_EQ(term_.RowText(1), "filname = AUTOEXEC.BAT");
   term_.Kill();
@@ -215,9 +215,9 @@ TEST_F(InputFaults, MillionEntryDirectoryOpensAndPagesDown) {
   ASSERT_NO_FATAL_FAILURE(WaitForPicker(60s));
   EXPECT_EQ(term_.RowText(1).rfind("\u2551 \u25baF0000000\u25c4", 0), 0u) << term_.RowText(1);
   EXPECT_NE(term_.RowText(22).find("F0000109"), std::string::npos) << term_.ScreenText();
-  ASSERT_TRUE(term_.Send(kPgDn));
+  ASSERT_TRUE(term_.Send(xterm::kPgDn));
   ASSERT_TRUE(term_.WaitForText("\u25baF0000110\u25c4", kLimit)) << term_.ScreenText();
-  ASSERT_TRUE(term_.Send(kEnter));
+  ASSERT_TRUE(term_.Send(xterm::kEnter));
   ASSERT_NO_FATAL_FAILURE(WaitForPrompt(30s));
   EXPECT_EQ(term_.RowText(1), "filname = F0000110");
   term_.Kill();
@@ -230,7 +230,7 @@ TEST_F(InputFaults, ExhaustedArenaIsRunTimeError203WithTheCallersScreen) {
   FixtureDir dir({{"readme.txt"}, {"autoexec.bat"}, {"config.sys"}});
   Start(DriverRunWithFaults(dir.Path(), {"DIRPICK_FAULT_RESERVE_LIMIT=65536"}));
   ASSERT_NO_FATAL_FAILURE(WaitForPicker());
-  ASSERT_TRUE(term_.Send(kEsc));
+  ASSERT_TRUE(term_.Send(xterm::kEsc));
   ASSERT_NO_FATAL_FAILURE(WaitForPrompt());
   // 64 KiB hold about two thousand nodes: the second pass will not fit.
   for (int i = 0; i < 4000; ++i) {
@@ -243,7 +243,7 @@ TEST_F(InputFaults, ExhaustedArenaIsRunTimeError203WithTheCallersScreen) {
   EXPECT_EQ(term_.Exit().code, 203);
   EXPECT_EQ(term_.RowText(0), "IRetVal = 0");
   EXPECT_EQ(term_.RowText(1), "filname =");
-  EXPECT_EQ(term_.RowText(2), kPrompt);
+  EXPECT_EQ(term_.RowText(2), kDriverPrompt);
   EXPECT_EQ(term_.RowText(3).rfind("Runtime error 203 at ", 0), 0u) << term_.ScreenText();
   const std::string after = term_.Output().substr(seen);
   EXPECT_EQ(after.find("\u2554"), std::string::npos) << "a window was drawn";

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "tests/faults/fault_fixture.h"
 
@@ -28,16 +29,16 @@ TEST_F(LeakCheck, FivePassesUnderValgrindReportNoLeakAndNoError) {
               DIRPICK_DRIVER_PATH};
   Start(run);
 
-  const char* const kPassKeys[][3] = {
-      {"\x1b[C", "\x1b[B", kEnter},      // moves
-      {"c", "o", kEnter},                // type-ahead
-      {"q", "\x08", kEsc},               // no match, Backspace
-      {"\x1b[6~", "\x1b[5~", "\x1bOP"},  // pages, F1
-      {"z", "\x1b[D", kEnter},
+  const std::string_view kPassKeys[][3] = {
+      {xterm::kRight, xterm::kDown, xterm::kEnter},  // moves
+      {"c", "o", xterm::kEnter},                     // type-ahead
+      {"q", "\x08", xterm::kEsc},                    // no match, Backspace as Ctrl-H
+      {xterm::kPgDn, xterm::kPgUp, xterm::kF1},      // pages, F1
+      {"z", xterm::kLeft, xterm::kEnter},
   };
   for (const auto& keys : kPassKeys) {
     ASSERT_NO_FATAL_FAILURE(WaitForPicker(30s));
-    for (const char* key : keys) {
+    for (const std::string_view key : keys) {
       ASSERT_TRUE(term_.Send(key));
     }
     ASSERT_NO_FATAL_FAILURE(WaitForPrompt(30s));

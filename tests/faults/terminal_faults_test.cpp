@@ -34,7 +34,7 @@ class TerminalFaults : public DriverFixture {
     Start(run);
     ASSERT_NO_FATAL_FAILURE(WaitForPicker());
     if (moment == Moment::kAtPrompt) {
-      ASSERT_TRUE(term_.Send(kEsc));
+      ASSERT_TRUE(term_.Send(xterm::kEsc));
       ASSERT_NO_FATAL_FAILURE(WaitForPrompt());
     }
   }
@@ -44,7 +44,7 @@ class TerminalFaults : public DriverFixture {
       EXPECT_EQ(term_.CellAt(0, 0).text, "\u2554") << "the picker window stays\n"
                                                    << term_.ScreenText();
     } else {
-      EXPECT_EQ(term_.RowText(2).rfind(kPrompt, 0), 0u) << term_.ScreenText();
+      EXPECT_EQ(term_.RowText(2).rfind(kDriverPrompt, 0), 0u) << term_.ScreenText();
     }
   }
 
@@ -151,8 +151,8 @@ TEST_P(FailedWrite, IsReportedAsRunTimeError101) {
   ASSERT_NO_FATAL_FAILURE(
       StartAt(GetParam(),
               DriverRunWithFaults(dir_.Path(), {"DIRPICK_FAULT_TTY_WRITE_TRIGGER=" + trigger})));
-  ASSERT_TRUE(FixtureDir::Touch(trigger));
-  ASSERT_TRUE(term_.Send(GetParam() == Moment::kInPick ? kDown : "x"));
+  ASSERT_TRUE(dir_.Add({".fail-writes"}));
+  ASSERT_TRUE(term_.Send(GetParam() == Moment::kInPick ? xterm::kDown : "x"));
   ASSERT_TRUE(term_.WaitForExit(kLimit)) << term_.ScreenText();
   EXPECT_TRUE(term_.Exit().exited);
   EXPECT_EQ(term_.Exit().code, 101);
@@ -217,7 +217,7 @@ TEST_P(ResizeStorm, EndsWithTheWholeScreenRedrawn) {
     ASSERT_TRUE(term_.Send("x"));
     ASSERT_NO_FATAL_FAILURE(WaitForPicker());
   }
-  ASSERT_TRUE(term_.Send(kEnter));
+  ASSERT_TRUE(term_.Send(xterm::kEnter));
   ASSERT_NO_FATAL_FAILURE(WaitForPrompt());
   EXPECT_EQ(term_.RowText(1), "filname = AUTOEXEC.BAT");
 }
@@ -242,7 +242,7 @@ TEST_P(StopAndResume, DrawsTheScreenAgain) {
   const std::string before = Snapshot(term_);
   const bool cursor_before = term_.CursorVisible();
 
-  ASSERT_TRUE(term_.Send(kCtrlZ));
+  ASSERT_TRUE(term_.Send(xterm::kCtrlZ));
   ASSERT_TRUE(term_.WaitForText("stopped 148", kLimit)) << term_.ScreenText();
   EXPECT_TRUE(pty_vterm::SameTermios(term_.TermiosBefore(), term_.TermiosNow()));
   EXPECT_TRUE(term_.CursorVisible());
@@ -257,7 +257,7 @@ TEST_P(StopAndResume, DrawsTheScreenAgain) {
     ASSERT_NO_FATAL_FAILURE(WaitForPicker());
   }
   ASSERT_TRUE(term_.Send("z"));  // type-ahead to the last name
-  ASSERT_TRUE(term_.Send(kEnter));
+  ASSERT_TRUE(term_.Send(xterm::kEnter));
   ASSERT_NO_FATAL_FAILURE(WaitForPrompt());
   EXPECT_EQ(term_.RowText(1), "filname = ZEBRA.DAT") << "the keys reach the program again";
 }
@@ -301,7 +301,7 @@ TEST_P(RedirectedStreams, StillRunOnTheTerminal) {
   for (int pass = 0; pass < 5; ++pass) {
     SCOPED_TRACE("pass " + std::to_string(pass + 1));
     ASSERT_NO_FATAL_FAILURE(WaitForPicker());
-    ASSERT_TRUE(term_.Send(kEsc));
+    ASSERT_TRUE(term_.Send(xterm::kEsc));
     ASSERT_NO_FATAL_FAILURE(WaitForPrompt());
     EXPECT_EQ(term_.RowText(0), "IRetVal = 0");
     ASSERT_TRUE(term_.Send("x"));

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_tree.h"
+
 namespace fuzz_check {
 
 // Reads values from the fuzzer's input; past the end every read gives zeros, so any input,
@@ -35,11 +37,10 @@ struct InputReader {
   bool More() const { return at < size; }
 };
 
-// One entry to create in the scratch directory.
-struct HostEntry {
-  std::string name;        // a single host name component
-  bool directory = false;  // an empty directory rather than an empty regular file
-};
+// An entry to create in the scratch directory: a single host name component, made as an empty
+// regular file or an empty directory.
+using test_support::EntryKind;
+using test_support::HostEntry;
 
 // True for a name the host can hold as one directory entry.
 bool IsHostName(const std::string& name);

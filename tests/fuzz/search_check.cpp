@@ -61,7 +61,8 @@ SearchCase ReadCase(const std::uint8_t* data, std::size_t size) {
   const std::uint16_t directories = static_cast<std::uint16_t>(in.Int16());
   for (int i = 0; i < name_count; ++i) {
     const std::uint8_t length = in.Byte();
-    c.entries.push_back({in.Bytes(length), ((directories >> i) & 1) != 0});
+    const bool directory = ((directories >> i) & 1) != 0;
+    c.entries.push_back({in.Bytes(length), directory ? EntryKind::kDirectory : EntryKind::kFile});
   }
   const std::size_t mask_count = std::min<std::size_t>(in.Byte(), kMaxMasks);
   for (std::size_t i = 0; i < mask_count; ++i) {
@@ -246,7 +247,7 @@ std::string CheckSearch(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < everything.size(); ++i) {
       const bool dot_entry = i < 2;
       const HostEntry* host = dot_entry ? nullptr : by_host[sorted_hosts[i - 2]];
-      const bool directory = dot_entry || host->directory;
+      const bool directory = dot_entry || host->kind == EntryKind::kDirectory;
       const bool hidden = !dot_entry && host->name.front() == '.';
       const std::uint8_t attr = everything[i].attr;
       if (((attr & dos::kAttrDirectory) != 0) != directory ||

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace pty_vterm {
 
@@ -105,92 +106,121 @@ ExitStatus KillAndReap(pid_t pid) {
   return FromWaitStatus(raw);
 }
 
-// Forwards what libvterm answers (device reports) back to the child as typed input.
-void OnVtermOutput(const char* bytes, std::size_t length, void* user) {
-  const int fd = *static_cast<int*>(user);
-  if (fd < 0) return;
-  while (length > 0) {
-    const ssize_t n = write(fd, bytes, length);
+// Writes what the terminal answers (device reports) to the master side, as typed input; what
+// does not fit now is dropped, as a terminal would drop it.
+void WriteAnswer(int fd, std::string_view bytes) {
+  while (fd >= 0 && !bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
-}  // namespace
+// Makes a descriptor's reads return at once when there is nothing to read.
+void SetNonBlocking(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
-// The libvterm screen callbacks: they note cursor visibility, the alternate screen, bells and
-// lines scrolled off the top, for either kind of screen owner.
-struct ScreenHooks {
-  template <typename Owner>
-  static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
-    auto* self = static_cast<Owner*>(user);
-    if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean != 0;
-    if (prop == VTERM_PROP_ALTSCREEN && value->boolean) self->alt_screen_used_ = true;
-    return 1;
+// Whether a descriptor read empty for now, or its writers are gone (end of file, or an error
+// such as the terminal's EIO once no slave is open).
+enum class ReadEnd { kDrained, kClosed };
+
+// Reads everything a non-blocking descriptor holds now, handing each chunk to take.
+template <typename Take>
+ReadEnd ReadAvailable(int fd, Take take) {
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      take(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && errno == EAGAIN ? ReadEnd::kDrained : ReadEnd::kClosed;
   }
-  template <typename Owner>
-  static int Bell(void* user) {
-    ++static_cast<Owner*>(user)->bells_;
-    return 1;
-  }
-  template <typename Owner>
-  static int PushLine(int, const VTermScreenCell*, void* user) {
-    ++static_cast<Owner*>(user)->lines_scrolled_off_;
-    return 1;
-  }
-  template <typename Owner>
-  static constexpr VTermScreenCallbacks kCallbacks = {
-      nullptr,      nullptr, nullptr,          &SetTermProp<Owner>,
-      &Bell<Owner>, nullptr, &PushLine<Owner>, nullptr,
-  };
+}
+
+// Where a child's standard streams go: descriptors of the parent's to put at 0, 1 and 2, and
+// -1 for the terminal.
+struct ChildStreams {
+  std::string terminal;  // the slave's path, made the controlling terminal; empty for none
+  int in = -1;
+  int out = -1;
+  int err = -1;
 };
 
-namespace {
+// Starts options.argv in a new session with default signal handling, core dumps off and the
+// given streams; returns its process id, or -1 when fork fails. Everything the child needs is
+// built before the fork, so that the child only makes system calls.
+pid_t SpawnChild(const LaunchOptions& options, const ChildStreams& streams) {
+  std::vector<char*> argv = CStrings(options.argv);
+  std::vector<char*> envp = CStrings(options.env);
+  const char* dir = options.working_directory.empty() ? nullptr : options.working_directory.c_str();
+  const char* terminal = streams.terminal.empty() ? nullptr : streams.terminal.c_str();
+  const int wanted[3] = {streams.in, streams.out, streams.err};
 
-// Reads one cell of a libvterm screen.
-Cell ReadCell(VTermScreen* screen, int rows, int columns, int row, int column) {
-  Cell out;
-  if (screen == nullptr || row < 0 || row >= rows || column < 0 || column >= columns) {
-    return out;
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  ResetSignalsInChild();
+  const rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  setsid();  // a new session, with no controlling terminal until one is opened
+  int tty_fd = -1;
+  if (terminal != nullptr) {
+    tty_fd = open(terminal, O_RDWR);  // becomes the controlling terminal
+    if (tty_fd < 0) _exit(126);
+    ioctl(tty_fd, TIOCSCTTY, 0);
   }
-  VTermScreenCell cell{};
-  VTermPos pos{row, column};
-  if (!vterm_screen_get_cell(screen, pos, &cell)) return out;
-  if (cell.chars[0] != 0) {
-    out.text.clear();
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-      AppendUtf8(cell.chars[i], out.text);
+  for (int target = 0; target < 3; ++target) {
+    const int fd = wanted[target] >= 0 ? wanted[target] : tty_fd;
+    if (fd == target) {
+      fcntl(fd, F_SETFD, 0);  // already in place: only keep it open across exec
+    } else if (fd >= 0) {
+      dup2(fd, target);
     }
   }
-  out.fg = ConvertColor(cell.fg, true);
-  out.bg = ConvertColor(cell.bg, false);
-  out.bold = cell.attrs.bold != 0;
-  out.underline = cell.attrs.underline != 0;
-  out.reverse = cell.attrs.reverse != 0;
-  out.blink = cell.attrs.blink != 0;
-  return out;
+  if (tty_fd > 2) close(tty_fd);
+  if (dir != nullptr && chdir(dir) != 0) _exit(126);
+  execve(argv[0], argv.data(), envp.data());
+  _exit(127);
 }
 
-// A row's text with trailing blanks removed.
-template <typename Screen>
-std::string RowTextOf(const Screen& screen, int row, int columns) {
-  std::string text;
-  for (int column = 0; column < columns; ++column)
-    text += screen.CellAt(row, column).text;
-  const auto end = text.find_last_not_of(' ');
-  text.erase(end == std::string::npos ? 0 : end + 1);
-  return text;
-}
-
-// The cursor of a libvterm instance.
-VTermPos CursorOf(VTerm* vt) {
-  VTermPos pos{0, 0};
-  if (vt != nullptr) vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
-  return pos;
+// Closes a descriptor if open and marks it closed.
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
 }
 
 }  // namespace
+
+// The libvterm callbacks of a screen view: they note cursor visibility, the alternate screen,
+// bells and lines scrolled off the top, and pass the terminal's answers on.
+struct ScreenHooks {
+  static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
+    auto* self = static_cast<ScreenView*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean != 0;
+    if (prop == VTERM_PROP_ALTSCREEN) {
+      self->alt_screen_active_ = value->boolean != 0;
+      if (value->boolean) self->alt_screen_used_ = true;
+    }
+    return 1;
+  }
+  static int Bell(void* user) {
+    ++static_cast<ScreenView*>(user)->bells_;
+    return 1;
+  }
+  static int PushLine(int, const VTermScreenCell*, void* user) {
+    ++static_cast<ScreenView*>(user)->lines_scrolled_off_;
+    return 1;
+  }
+  static void Answer(const char* bytes, std::size_t length, void* user) {
+    const auto* self = static_cast<ScreenView*>(user);
+    if (self->answer_) self->answer_(std::string_view(bytes, length));
+  }
+  static constexpr VTermScreenCallbacks kCallbacks = {
+      nullptr, nullptr, nullptr, &SetTermProp, &Bell, nullptr, &PushLine, nullptr,
+  };
+};
 
 std::vector<std::string> BaseEnvironment(std::string_view term,
                                          const std::vector<std::string>& extra) {
@@ -232,71 +262,152 @@ std::string DescribeColor(const Color& c) {
   return "?";
 }
 
-PtySession::PtySession() = default;
+ScreenView::ScreenView(int rows, int columns, bool alt_screen) : rows_(rows), columns_(columns) {
+  vterm_ = vterm_new(rows_, columns_);
+  vterm_set_utf8(vterm_, 1);
+  vterm_output_set_callback(vterm_, &ScreenHooks::Answer, this);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_set_callbacks(screen_, &ScreenHooks::kCallbacks, this);
+  if (alt_screen) vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+}
+
+ScreenView::~ScreenView() {
+  vterm_free(vterm_);
+}
+
+void ScreenView::Feed(std::string_view bytes) {
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
+
+void ScreenView::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vterm_, rows, columns);
+}
+
+Cell ScreenView::CellAt(int row, int column) const {
+  Cell out;
+  if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return out;
+  VTermScreenCell cell{};
+  const VTermPos pos{row, column};
+  if (!vterm_screen_get_cell(screen_, pos, &cell)) return out;
+  if (cell.chars[0] != 0) {
+    out.text.clear();
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+      AppendUtf8(cell.chars[i], out.text);
+    }
+  }
+  out.fg = ConvertColor(cell.fg, true);
+  out.bg = ConvertColor(cell.bg, false);
+  out.bold = cell.attrs.bold != 0;
+  out.underline = cell.attrs.underline != 0;
+  out.reverse = cell.attrs.reverse != 0;
+  out.blink = cell.attrs.blink != 0;
+  return out;
+}
+
+std::string ScreenView::RowText(int row) const {
+  std::string text;
+  for (int column = 0; column < columns_; ++column)
+    text += CellAt(row, column).text;
+  const auto end = text.find_last_not_of(' ');
+  text.erase(end == std::string::npos ? 0 : end + 1);
+  return text;
+}
+
+std::string ScreenView::ScreenText() const {
+  std::string text;
+  for (int row = 0; row < rows_; ++row)
+    text += RowText(row) + "\n";
+  return text;
+}
+
+int ScreenView::CursorRow() const {
+  VTermPos pos{0, 0};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.row;
+}
+
+int ScreenView::CursorColumn() const {
+  VTermPos pos{0, 0};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.col;
+}
+
+PtySession::PtySession() : screen_(std::make_unique<ScreenView>(25, 80, true)) {}
 
 PtySession::~PtySession() {
   Kill();
-  if (master_fd_ >= 0) close(master_fd_);
-  if (slave_fd_ >= 0) close(slave_fd_);
-  if (vterm_ != nullptr) vterm_free(vterm_);
+  CloseFd(master_fd_);
+  CloseFd(slave_fd_);
+  for (int& fd : capture_fds_)
+    CloseFd(fd);
 }
 
 bool PtySession::Start(const LaunchOptions& options, std::string* error) {
-  auto fail = [&](const char* what) {
-    if (error != nullptr) *error = std::string(what) + ": " + std::strerror(errno);
+  auto fail = [&](const std::string& what) {
+    if (error != nullptr) *error = what + ": " + std::strerror(errno);
     return false;
   };
   if (pid_ > 0 || options.argv.empty()) {
     errno = EINVAL;
     return fail("Start");
   }
-  rows_ = options.rows;
-  columns_ = options.columns;
 
   master_fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_fd_ < 0) return fail("posix_openpt");
   if (grantpt(master_fd_) != 0 || unlockpt(master_fd_) != 0) return fail("grantpt/unlockpt");
   const char* slave_name = ptsname(master_fd_);
   if (slave_name == nullptr) return fail("ptsname");
-  const std::string slave_path = slave_name;
-  slave_fd_ = open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ChildStreams streams;
+  streams.terminal = slave_name;
+  slave_fd_ = open(streams.terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (slave_fd_ < 0) return fail("open slave");
   winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows_);
-  size.ws_col = static_cast<unsigned short>(columns_);
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.columns);
   if (ioctl(master_fd_, TIOCSWINSZ, &size) != 0) return fail("TIOCSWINSZ");
   if (tcgetattr(slave_fd_, &termios_before_) != 0) return fail("tcgetattr");
-  fcntl(master_fd_, F_SETFL, fcntl(master_fd_, F_GETFL) | O_NONBLOCK);
+  SetNonBlocking(master_fd_);
 
-  vterm_ = vterm_new(rows_, columns_);
-  vterm_set_utf8(vterm_, 1);
-  vterm_output_set_callback(vterm_, &OnVtermOutput, &master_fd_);
-  screen_ = vterm_obtain_screen(vterm_);
-  vterm_screen_set_callbacks(screen_, &ScreenHooks::kCallbacks<PtySession>, this);
-  vterm_screen_enable_altscreen(screen_, 1);
-  vterm_screen_reset(screen_, 1);
+  screen_ = std::make_unique<ScreenView>(options.rows, options.columns, true);
+  screen_->AnswerWith([this](std::string_view answer) { WriteAnswer(master_fd_, answer); });
 
-  // Everything the child needs is built before fork, so the child only makes system calls.
-  std::vector<char*> argv = CStrings(options.argv);
-  std::vector<char*> envp = CStrings(options.env);
-  const char* dir = options.working_directory.empty() ? nullptr : options.working_directory.c_str();
-
-  pid_ = fork();
-  if (pid_ < 0) return fail("fork");
-  if (pid_ == 0) {
-    ResetSignalsInChild();
-    setsid();
-    const int fd = open(slave_path.c_str(), O_RDWR);  // becomes the controlling terminal
-    if (fd < 0) _exit(126);
-    ioctl(fd, TIOCSCTTY, 0);
-    dup2(fd, 0);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    if (fd > 2) close(fd);
-    if (dir != nullptr && chdir(dir) != 0) _exit(126);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
+  // The streams that do not go to the terminal; the parent keeps only the pipes' read ends.
+  int write_ends[2] = {-1, -1};
+  const bool capture[2] = {options.capture_stdout, options.capture_stderr};
+  for (int i = 0; i < 2; ++i) {
+    int ends[2];
+    if (!capture[i]) continue;
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+      CloseFd(write_ends[0]);
+      return fail("pipe");
+    }
+    capture_fds_[i] = ends[0];
+    write_ends[i] = ends[1];
+    SetNonBlocking(capture_fds_[i]);
   }
+  int in_fd = -1;
+  if (!options.stdin_file.empty()) {
+    in_fd = open(options.stdin_file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in_fd < 0) {
+      for (int& fd : write_ends)
+        CloseFd(fd);
+      return fail("open " + options.stdin_file);
+    }
+  }
+  streams.in = in_fd;
+  streams.out = write_ends[0];
+  streams.err = write_ends[1];
+
+  pid_ = SpawnChild(options, streams);
+  const int spawn_errno = errno;
+  CloseFd(in_fd);
+  for (int& fd : write_ends)
+    CloseFd(fd);
+  errno = spawn_errno;
+  if (pid_ < 0) return fail("fork");
   return true;
 }
 
@@ -316,28 +427,43 @@ bool PtySession::Send(std::string_view bytes) {
   return true;
 }
 
-void PtySession::FeedScreen(const char* bytes, std::size_t length) {
-  output_.append(bytes, length);
-  vterm_input_write(vterm_, bytes, length);
-}
-
 bool PtySession::Pump(Millis wait) {
-  if (master_fd_ < 0) return false;
-  pollfd pfd{master_fd_, POLLIN, 0};
-  if (poll(&pfd, 1, static_cast<int>(wait.count())) <= 0) return false;
-  bool got = false;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = read(master_fd_, buffer, sizeof buffer);
-    if (n > 0) {
-      FeedScreen(buffer, static_cast<std::size_t>(n));
-      got = true;
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    break;  // EAGAIN: drained for now; EIO or 0: no slave left open
+  pollfd fds[3];
+  int sources[3];  // what each entry is: -1 the terminal, 0 or 1 a capture pipe
+  int count = 0;
+  if (master_fd_ >= 0) {
+    fds[count] = {master_fd_, POLLIN, 0};
+    sources[count++] = -1;
   }
-  if (!got && (pfd.revents & (POLLHUP | POLLERR)) != 0) {
+  for (int i = 0; i < 2; ++i) {
+    if (capture_fds_[i] < 0) continue;
+    fds[count] = {capture_fds_[i], POLLIN, 0};
+    sources[count++] = i;
+  }
+  if (count == 0) return false;
+  if (poll(fds, static_cast<nfds_t>(count), static_cast<int>(wait.count())) <= 0) return false;
+  bool got = false;
+  bool terminal_gone = false;
+  for (int i = 0; i < count; ++i) {
+    if (fds[i].revents == 0) continue;
+    if (sources[i] < 0) {
+      ReadAvailable(master_fd_, [&](const char* bytes, std::size_t length) {
+        output_.append(bytes, length);
+        screen_->Feed(std::string_view(bytes, length));
+        got = true;
+      });
+      terminal_gone = (fds[i].revents & (POLLHUP | POLLERR)) != 0;
+    } else {
+      std::string& sink = captured_[sources[i]];
+      const ReadEnd end =
+          ReadAvailable(capture_fds_[sources[i]], [&](const char* bytes, std::size_t length) {
+            sink.append(bytes, length);
+            got = true;
+          });
+      if (end == ReadEnd::kClosed) CloseFd(capture_fds_[sources[i]]);
+    }
+  }
+  if (!got && terminal_gone) {
     // Nothing to read and nobody to write: avoid spinning on a dead terminal.
     struct timespec pause = {0, 2'000'000};
     nanosleep(&pause, nullptr);
@@ -377,7 +503,7 @@ bool PtySession::WaitUntil(const std::function<bool()>& done, Millis limit) {
 bool PtySession::WaitForText(std::string_view text, Millis limit) {
   return WaitUntil(
       [&] {
-        for (int row = 0; row < rows_; ++row) {
+        for (int row = 0; row < Rows(); ++row) {
           if (RowText(row).find(text) != std::string::npos) return true;
         }
         return false;
@@ -425,43 +551,16 @@ bool PtySession::Resize(int rows, int columns) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   if (ioctl(master_fd_, TIOCSWINSZ, &size) != 0) return false;
-  rows_ = rows;
-  columns_ = columns;
-  vterm_set_size(vterm_, rows, columns);
+  screen_->Resize(rows, columns);
   return true;
 }
 
 void PtySession::HangUp() {
-  if (master_fd_ >= 0) {
-    close(master_fd_);
-    master_fd_ = -1;
-  }
+  CloseFd(master_fd_);
 }
 
 void PtySession::Kill() {
   if (Running()) status_ = KillAndReap(pid_);
-}
-
-Cell PtySession::CellAt(int row, int column) const {
-  return ReadCell(screen_, rows_, columns_, row, column);
-}
-
-std::string PtySession::RowText(int row) const {
-  return RowTextOf(*this, row, columns_);
-}
-
-std::string PtySession::ScreenText() const {
-  std::string text;
-  for (int row = 0; row < rows_; ++row)
-    text += RowText(row) + "\n";
-  return text;
-}
-
-int PtySession::CursorRow() const {
-  return CursorOf(vterm_).row;
-}
-int PtySession::CursorColumn() const {
-  return CursorOf(vterm_).col;
 }
 
 bool PtySession::TermiosNow(termios* out) const {
@@ -474,82 +573,43 @@ termios PtySession::TermiosNow() const {
   return t;
 }
 
-MemoryTerminal::MemoryTerminal(int rows, int columns) : rows_(rows), columns_(columns) {
-  vterm_ = vterm_new(rows_, columns_);
-  vterm_set_utf8(vterm_, 1);
-  screen_ = vterm_obtain_screen(vterm_);
-  vterm_screen_set_callbacks(screen_, &ScreenHooks::kCallbacks<MemoryTerminal>, this);
-  vterm_screen_reset(screen_, 1);
-}
-
-MemoryTerminal::~MemoryTerminal() {
-  vterm_free(vterm_);
-}
-
-void MemoryTerminal::Feed(std::string_view bytes) {
-  vterm_input_write(vterm_, bytes.data(), bytes.size());
-}
-
-Cell MemoryTerminal::CellAt(int row, int column) const {
-  return ReadCell(screen_, rows_, columns_, row, column);
-}
-
-std::string MemoryTerminal::RowText(int row) const {
-  return RowTextOf(*this, row, columns_);
-}
-
-std::string MemoryTerminal::ScreenText() const {
-  std::string text;
-  for (int row = 0; row < rows_; ++row)
-    text += RowText(row) + "\n";
-  return text;
-}
-
-int MemoryTerminal::CursorRow() const {
-  return CursorOf(vterm_).row;
-}
-int MemoryTerminal::CursorColumn() const {
-  return CursorOf(vterm_).col;
-}
-
 DetachedRun RunWithoutTerminal(const LaunchOptions& options, Millis limit) {
   DetachedRun run;
   if (options.argv.empty()) return run;
+  const std::string input = options.stdin_file.empty() ? "/dev/null" : options.stdin_file;
+  int in_fd = open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in_fd < 0) return run;
   int out_pipe[2];
   int err_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0) return run;
-  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
-    close(out_pipe[0]);
-    close(out_pipe[1]);
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) {
+    CloseFd(in_fd);
     return run;
   }
-  std::vector<char*> argv = CStrings(options.argv);
-  std::vector<char*> envp = CStrings(options.env);
-  const char* dir = options.working_directory.empty() ? nullptr : options.working_directory.c_str();
-
-  const pid_t pid = fork();
-  if (pid == 0) {
-    ResetSignalsInChild();
-    setsid();  // a new session has no controlling terminal
-    const int null_fd = open("/dev/null", O_RDONLY);
-    dup2(null_fd, 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    if (dir != nullptr && chdir(dir) != 0) _exit(126);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+    CloseFd(in_fd);
+    CloseFd(out_pipe[0]);
+    CloseFd(out_pipe[1]);
+    return run;
   }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
+  ChildStreams streams;  // no terminal
+  streams.in = in_fd;
+  streams.out = out_pipe[1];
+  streams.err = err_pipe[1];
+  const pid_t pid = SpawnChild(options, streams);
+  CloseFd(in_fd);
+  CloseFd(out_pipe[1]);
+  CloseFd(err_pipe[1]);
   if (pid < 0) {
-    close(out_pipe[0]);
-    close(err_pipe[0]);
+    CloseFd(out_pipe[0]);
+    CloseFd(err_pipe[0]);
     return run;
   }
 
   const auto deadline = Clock::now() + limit;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&run.out, &run.err};
+  for (const pollfd& fd : fds)
+    SetNonBlocking(fd.fd);
   int open_count = 2;
   while (open_count > 0) {
     const int left = RemainingMs(deadline);
@@ -560,20 +620,17 @@ DetachedRun RunWithoutTerminal(const LaunchOptions& options, Millis limit) {
     if (poll(fds, 2, left) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
+      std::string& sink = *sinks[i];
+      const ReadEnd end = ReadAvailable(
+          fds[i].fd, [&](const char* bytes, std::size_t length) { sink.append(bytes, length); });
+      if (end == ReadEnd::kClosed) {
+        CloseFd(fds[i].fd);
         --open_count;
       }
     }
   }
-  for (auto& fd : fds) {
-    if (fd.fd >= 0) close(fd.fd);
-  }
+  for (pollfd& fd : fds)
+    CloseFd(fd.fd);
   if (run.timed_out) {
     run.status = KillAndReap(pid);
     return run;

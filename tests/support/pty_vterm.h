@@ -1,6 +1,8 @@
 // Test support: runs a program in a pseudo-terminal of a given size and environment, feeds what
 // it writes to a libvterm screen, and lets a test type keys, wait for a screen condition, read
 // cells, the cursor and the exit status back, and compare the terminal's modes before and after.
+// The program's standard output and error can go to pipes of their own instead of the terminal,
+// and its standard input can come from a file.
 //
 // Children start with default signal handling and core dumps off. Every wait takes a time limit. A
 // session that is destroyed (or whose WaitForExit runs out of time) kills the child's whole process
@@ -25,8 +27,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct VTerm;
@@ -43,6 +47,11 @@ struct LaunchOptions {
   int rows = 25;                  // terminal size in cells
   int columns = 80;
   std::string working_directory;  // empty: the test's own
+  // Standard streams (a session's are all the terminal unless these say otherwise; a run
+  // without a terminal always captures output and error, and reads /dev/null by default).
+  bool capture_stdout = false;  // standard output into a pipe: PtySession::CapturedStdout()
+  bool capture_stderr = false;  // standard error into a pipe: PtySession::CapturedStderr()
+  std::string stdin_file;       // empty: the terminal; else this file opened for reading
 };
 
 // How a child ended.
@@ -90,6 +99,53 @@ std::string DescribeTermios(const termios& t);
 // A description of a colour for failure messages: "default", "idx 4", "rgb(1,2,3)".
 std::string DescribeColor(const Color& c);
 
+// A libvterm screen fed with bytes, and what a test reads back from it: the cells, each row as
+// text, the cursor, and what the bytes did to the terminal's modes on the way.
+class ScreenView {
+ public:
+  // alt_screen: whether the screen keeps an alternate buffer that programs can switch to, as an
+  // xterm does; without one, switching to it changes nothing.
+  ScreenView(int rows, int columns, bool alt_screen = false);
+  ~ScreenView();
+  ScreenView(const ScreenView&) = delete;
+  ScreenView& operator=(const ScreenView&) = delete;
+
+  // Interprets bytes as the terminal would on receiving them.
+  void Feed(std::string_view bytes);
+  // Changes the screen's size, reflowing nothing.
+  void Resize(int rows, int columns);
+  // Sends what the terminal answers (device reports) to answer; unset, answers are dropped.
+  void AnswerWith(std::function<void(std::string_view)> answer) { answer_ = std::move(answer); }
+
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
+  Cell CellAt(int row, int column) const;  // 0-based; out of range gives a default cell
+  std::string RowText(int row) const;      // the row's cells in UTF-8, trailing blanks removed
+  std::string ScreenText() const;          // every row, trailing blanks removed, '\n' after each
+  int CursorRow() const;                   // 0-based
+  int CursorColumn() const;
+  bool CursorVisible() const { return cursor_visible_; }
+  bool AltScreenUsed() const { return alt_screen_used_; }       // switched to it at least once
+  bool AltScreenActive() const { return alt_screen_active_; }   // showing it now
+  int LinesScrolledOff() const { return lines_scrolled_off_; }  // lines pushed off the top
+  int Bells() const { return bells_; }
+
+ private:
+  friend struct ScreenHooks;  // libvterm's callbacks, in the implementation file
+
+  int rows_;                                      // cells down
+  int columns_;                                   // cells across
+  VTerm* vterm_ = nullptr;                        // owned
+  VTermScreen* screen_ = nullptr;                 // vterm_'s screen layer
+  std::function<void(std::string_view)> answer_;  // where answers go; empty: dropped
+  bool cursor_visible_ = true;
+  bool alt_screen_used_ = false;
+  bool alt_screen_active_ = false;
+  int lines_scrolled_off_ = 0;  // count since the start
+  int bells_ = 0;               // count since the start
+};
+
+// A program in a pseudo-terminal, with a screen view of what it shows there.
 class PtySession {
  public:
   PtySession();
@@ -98,8 +154,9 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   // Opens a pseudo-terminal of the given size, records the slave's modes, and starts the
-  // program in a new session with the slave as its controlling terminal and its standard
-  // input, output and error. False (with a reason in *error) when anything fails.
+  // program in a new session with the slave as its controlling terminal and (unless the
+  // options say otherwise) its standard input, output and error. False (with a reason in
+  // *error) when anything fails.
   bool Start(const LaunchOptions& options, std::string* error = nullptr);
 
   // Types bytes at the terminal (as keys). False when the terminal is gone or the write
@@ -126,21 +183,26 @@ class PtySession {
   // Kills the child's process group if it still runs and reaps it (the destructor does this).
   void Kill();
 
-  // The screen.
-  int Rows() const { return rows_; }
-  int Columns() const { return columns_; }
-  Cell CellAt(int row, int column) const;  // 0-based; out of range gives a default cell
-  std::string RowText(int row) const;      // the row's cells in UTF-8, trailing blanks removed
-  std::string ScreenText() const;          // every row, trailing blanks removed, '\n' after each
-  int CursorRow() const;                   // 0-based
-  int CursorColumn() const;
-  bool CursorVisible() const { return cursor_visible_; }
-  bool AltScreenUsed() const { return alt_screen_used_; }       // switched to the alternate screen
-  int LinesScrolledOff() const { return lines_scrolled_off_; }  // lines pushed off the top
-  int Bells() const { return bells_; }
+  // The screen, as ScreenView reads it.
+  const ScreenView& Screen() const { return *screen_; }
+  int Rows() const { return screen_->Rows(); }
+  int Columns() const { return screen_->Columns(); }
+  Cell CellAt(int row, int column) const { return screen_->CellAt(row, column); }
+  std::string RowText(int row) const { return screen_->RowText(row); }
+  std::string ScreenText() const { return screen_->ScreenText(); }
+  int CursorRow() const { return screen_->CursorRow(); }
+  int CursorColumn() const { return screen_->CursorColumn(); }
+  bool CursorVisible() const { return screen_->CursorVisible(); }
+  bool AltScreenUsed() const { return screen_->AltScreenUsed(); }
+  bool AltScreenActive() const { return screen_->AltScreenActive(); }
+  int LinesScrolledOff() const { return screen_->LinesScrolledOff(); }
+  int Bells() const { return screen_->Bells(); }
 
-  // Every byte the child wrote, in order.
+  // Every byte the child wrote to the terminal, in order.
   const std::string& Output() const { return output_; }
+  // What it wrote to its standard output and error when those were captured.
+  const std::string& CapturedStdout() const { return captured_[0]; }
+  const std::string& CapturedStderr() const { return captured_[1]; }
 
   // The slave's modes just before the program started, and now (false when unreadable).
   const termios& TermiosBefore() const { return termios_before_; }
@@ -153,59 +215,28 @@ class PtySession {
   const ExitStatus& Exit() const { return status_; }
 
  private:
-  // Reads what is available within wait (poll timeout) and feeds it to the screen; false
-  // when nothing was read.
+  // Reads what is available within wait (poll timeout) from the terminal and the capture
+  // pipes and feeds it on; false when nothing was read.
   bool Pump(Millis wait);
   // Reaps the child without blocking; true when it has ended.
   bool Reap();
-  void FeedScreen(const char* bytes, std::size_t length);
-
-  friend struct ScreenHooks;  // libvterm's callbacks, in the implementation file
 
   int master_fd_ = -1;
   int slave_fd_ = -1;  // kept open so the slave's modes stay readable after the child ends
+  int capture_fds_[2] = {-1, -1};  // read ends of the standard output and error pipes
   pid_t pid_ = -1;
   ExitStatus status_;
   termios termios_before_{};
-  int rows_ = 25;
-  int columns_ = 80;
-  VTerm* vterm_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  bool cursor_visible_ = true;
-  bool alt_screen_used_ = false;
-  int lines_scrolled_off_ = 0;
-  int bells_ = 0;
+  std::unique_ptr<ScreenView> screen_;
   std::string output_;
+  std::string captured_[2];  // standard output, standard error
 };
 
-// A libvterm screen fed directly with bytes, for checking what a stream of output shows without
-// running a program (for instance a renderer's bytes).
-class MemoryTerminal {
+// A screen fed directly with bytes, for checking what a stream of output shows without running
+// a program (for instance a renderer's bytes).
+class MemoryTerminal : public ScreenView {
  public:
-  MemoryTerminal(int rows, int columns);
-  ~MemoryTerminal();
-  MemoryTerminal(const MemoryTerminal&) = delete;
-  MemoryTerminal& operator=(const MemoryTerminal&) = delete;
-
-  void Feed(std::string_view bytes);
-  Cell CellAt(int row, int column) const;  // as PtySession::CellAt
-  std::string RowText(int row) const;
-  std::string ScreenText() const;
-  int CursorRow() const;
-  int CursorColumn() const;
-  bool CursorVisible() const { return cursor_visible_; }
-  int LinesScrolledOff() const { return lines_scrolled_off_; }
-
- private:
-  friend struct ScreenHooks;
-  int rows_;
-  int columns_;
-  VTerm* vterm_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  bool cursor_visible_ = true;
-  bool alt_screen_used_ = false;
-  int lines_scrolled_off_ = 0;
-  int bells_ = 0;
+  MemoryTerminal(int rows, int columns) : ScreenView(rows, columns) {}
 };
 
 // The result of a run without a terminal.
@@ -216,8 +247,8 @@ struct DetachedRun {
   std::string err;         // what it wrote on standard error
 };
 
-// Runs a program in a new session with no controlling terminal, standard input from
-// /dev/null and standard output and error captured; kills it at the limit.
+// Runs a program in a new session with no controlling terminal, standard input from /dev/null
+// (or options.stdin_file) and standard output and error captured; kills it at the limit.
 DetachedRun RunWithoutTerminal(const LaunchOptions& options, Millis limit);
 
 }  // namespace pty_vterm
