@@ -522,6 +522,24 @@ void PtySession::Settle(Millis quiet, Millis limit) {
   }
 }
 
+bool PtySession::WaitForExitWithoutReading(Millis limit) {
+  if (pid_ <= 0) return false;
+  const auto deadline = Clock::now() + limit;
+  bool ended = true;
+  while (!Reap()) {
+    if (RemainingMs(deadline) == 0) {
+      status_ = KillAndReap(pid_);
+      ended = false;
+      break;
+    }
+    struct timespec pause = {0, 2'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  while (Pump(Millis(0))) {
+  }
+  return ended;
+}
+
 bool PtySession::WaitForExit(Millis limit) {
   if (pid_ <= 0) return false;
   const auto deadline = Clock::now() + limit;

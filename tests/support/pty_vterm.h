@@ -173,6 +173,10 @@ class PtySession {
   // Waits for the child to end, reading its output meanwhile and draining what it left; at
   // the limit kills its process group and returns false.
   bool WaitForExit(Millis limit);
+  // Waits for the child to end without reading its output, as a terminal that has stopped
+  // reading would; at the limit kills its process group and returns false. What it wrote is
+  // read afterwards.
+  bool WaitForExitWithoutReading(Millis limit);
 
   // Sends a signal to the child's process.
   bool Signal(int signal_number);
