@@ -13,9 +13,12 @@ struct KeyEvent {
     kChar,      // an ordinary key: code is its character
     kExtended,  // an extended key: code is its scan code
     kBreak,     // the break key (Ctrl-C)
+    kMouse,     // a mouse event: code is its MouseEvent::Kind, x and y its cell
   };
   Kind kind = Kind::kChar;
   std::uint8_t code = 0;
+  std::int16_t x = 0;  // kMouse: the column, 1-based, of the 80x25 screen for the console
+  std::int16_t y = 0;  // kMouse: the row, 1-based
 };
 
 // Keys a keyboard device holds unread at most, as the PC's keyboard buffer held 15 keystrokes

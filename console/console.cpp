@@ -68,6 +68,8 @@ struct ConsoleState {
   std::uint16_t equipment = kEquipmentColor80;
   bool scan_pending = false;  // an extended key's scan code waits for the next GetKey
   std::uint8_t pending_scan = 0;
+  MouseEvent last_mouse;                       // the event of the last kScanMouse key
+  int break_exit_code = 255;                   // what the break key ends the program with
   volatile std::sig_atomic_t break_noted = 0;  // set from the signal handler
   Backend backend = kInertBackend;
   void (*silence)() = nullptr;  // optional device hook for Silence
@@ -171,7 +173,7 @@ void PresentOrFail() {
   for (const char ch : std::string_view("^C\r\n"))
     OutputByte(static_cast<std::uint8_t>(ch));
   state.backend.Present();
-  dos::Halt(255);
+  dos::Halt(state.break_exit_code);
 }
 
 // Halts if a break was noted since the last check.
@@ -209,6 +211,8 @@ void StartConsole(const Backend& backend, std::uint16_t equipment_word) {
   state.cursor_end = IsMonoEquipment(equipment_word) ? 12 : 7;
   state.scan_pending = false;
   state.pending_scan = 0;
+  state.last_mouse = MouseEvent{};
+  state.break_exit_code = 255;
   state.break_noted = 0;
   state.backend = backend;
   state.silence = nullptr;
@@ -360,8 +364,25 @@ std::uint8_t GetKey() {
       case KeyEvent::Kind::kChar:
         CheckBreak();
         return event.code;
+      case KeyEvent::Kind::kMouse:
+        // An extended key of its own; its cell is clamped onto the screen.
+        CheckBreak();
+        state.last_mouse.kind = static_cast<MouseEvent::Kind>(event.code);
+        state.last_mouse.x = std::clamp<int>(event.x, 1, kScreenColumns);
+        state.last_mouse.y = std::clamp<int>(event.y, 1, kScreenRows);
+        state.scan_pending = true;
+        state.pending_scan = kScanMouse;
+        return 0;
     }
   }
+}
+
+MouseEvent LastMouseEvent() {
+  return state.last_mouse;
+}
+
+void SetBreakExitCode(int exit_code) {
+  state.break_exit_code = exit_code;
 }
 
 void Tone(int hz) {

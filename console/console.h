@@ -85,6 +85,35 @@ inline constexpr std::uint8_t kScanF12 = 0x86;
 // call returns (wherever that call is made).
 std::uint8_t GetKey();
 
+// ---- The mouse (an addition for programs that want it; off by default) ----------------------
+
+// The scan code GetKey hands out, after the 0, for a mouse event; LastMouseEvent then tells
+// which. Only a device started with mouse reporting (console::TerminalSetup::mouse, or
+// PushMouse in a script) sends such keys, so a program that never asks never sees one.
+inline constexpr std::uint8_t kScanMouse = 0xF0;
+
+// One mouse event, in absolute 1-based cells of the 80x25 screen.
+struct MouseEvent {
+  enum class Kind : std::uint8_t {
+    kPress,        // the left button went down
+    kDoublePress,  // the left button went down a second time on the same cell, soon after
+    kWheelUp,      // the wheel turned one step away from the user
+    kWheelDown,    // the wheel turned one step towards the user
+  };
+  Kind kind = Kind::kPress;
+  int x = 1;  // column 1..80
+  int y = 1;  // row 1..25
+};
+
+// The event of the last kScanMouse key that GetKey handed out.
+MouseEvent LastMouseEvent();
+
+// ---- The break key's exit code (an addition; 255 unless set) --------------------------------
+
+// Sets the exit code the program ends with when the break key is acted on: 255 as on DOS unless
+// a program asks for another (a shell command reports 130, as after SIGINT).
+void SetBreakExitCode(int exit_code);
+
 // Speaker: on at a frequency, wait (the screen is brought up to date first), off.
 void Tone(int hz);
 void Pause(int ms);

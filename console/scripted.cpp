@@ -145,6 +145,13 @@ void PushExtendedKey(std::uint8_t scan_code) {
   scripted.script.push_back({KeyEvent::Kind::kExtended, scan_code});
 }
 
+void PushMouse(MouseEvent::Kind kind, int x, int y) {
+  KeyEvent event{KeyEvent::Kind::kMouse, static_cast<std::uint8_t>(kind)};
+  event.x = static_cast<std::int16_t>(x);
+  event.y = static_cast<std::int16_t>(y);
+  scripted.script.push_back(event);
+}
+
 void PushBreak() {
   scripted.script.push_back({KeyEvent::Kind::kBreak, 0});
 }

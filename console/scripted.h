@@ -37,6 +37,8 @@ void PushKeys(std::string_view chars);
 void PushExtendedKey(std::uint8_t scan_code);
 // Appends a press of the break key.
 void PushBreak();
+// Appends a mouse event at an absolute 1-based cell (the program reads 0, then kScanMouse).
+void PushMouse(MouseEvent::Kind kind, int x, int y);
 // Key events still in the script.
 std::size_t KeysLeft();
 // Key events taken from the script since the start.

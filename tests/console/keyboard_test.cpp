@@ -34,6 +34,24 @@ TEST_F(KeyboardTest, ExtendedKeysArriveAsZeroThenTheirScanCode) {
   EXPECT_EQ(KeysLeft(), 0u);
 }
 
+// A mouse event is an extended key of its own; its cell comes back clamped onto the screen.
+TEST_F(KeyboardTest, MouseEventsArriveAsAnExtendedKeyWithTheirCell) {
+  PushMouse(MouseEvent::Kind::kDoublePress, 12, 7);
+  PushMouse(MouseEvent::Kind::kWheelDown, 200, -3);
+  PushKeys("a");
+  ASSERT_EQ(GetKey(), 0);
+  ASSERT_EQ(GetKey(), kScanMouse);
+  EXPECT_EQ(LastMouseEvent().kind, MouseEvent::Kind::kDoublePress);
+  EXPECT_EQ(LastMouseEvent().x, 12);
+  EXPECT_EQ(LastMouseEvent().y, 7);
+  ASSERT_EQ(GetKey(), 0);
+  ASSERT_EQ(GetKey(), kScanMouse);
+  EXPECT_EQ(LastMouseEvent().kind, MouseEvent::Kind::kWheelDown);
+  EXPECT_EQ(LastMouseEvent().x, 80);
+  EXPECT_EQ(LastMouseEvent().y, 1);
+  EXPECT_EQ(GetKey(), 'a');
+}
+
 TEST_F(KeyboardTest, APendingScanCodeIsReadWithoutWaitingWhereverTheNextReadIsMade) {
   PushExtendedKey(kScanLeft);
   ASSERT_EQ(GetKey(), 0);
@@ -161,6 +179,24 @@ TEST_F(BreakDeathTest, BreakIsActedOnAfterTheNextWrite) {
       },
       testing::ExitedWithCode(255),
       "row1=\\[xyz\\^C     \\].*cursor=1,2.*log=\\[discard, present\\]");
+}
+
+TEST_F(BreakDeathTest, TheBreakKeysExitCodeCanBeSetAndStartingTheConsoleResetsIt) {
+  EXPECT_EXIT(
+      {
+        SetBreakExitCode(130);
+        PushBreak();
+        GetKey();
+      },
+      testing::ExitedWithCode(130), "");
+  EXPECT_EXIT(
+      {
+        SetBreakExitCode(130);
+        StartScripted();
+        PushBreak();
+        GetKey();
+      },
+      testing::ExitedWithCode(255), "");
 }
 
 TEST(BreakState, StartingTheConsoleForgetsANotedBreak) {
