@@ -7,8 +7,10 @@
 // PickFile must not be entered again while a pick is running.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "dos/dos.h"
 #include "dos/short_string.h"
 
 namespace dirpick {
@@ -53,5 +55,62 @@ void SetPickerOptions(std::int16_t Row, std::int16_t Col, std::int16_t Rows, std
 // the window on the screen.
 std::int16_t PickFile(dos::ShortString<12>& FileName, dos::ShortString<255> Title,
                       dos::ShortString<255> Mask, std::uint8_t Attr);
+
+// ---- Additions for programs that need more than the classic picker --------------------------
+//
+// Everything below is off until a program sets it with SetPickerExtensions; a program that never
+// does (the test driver) gets exactly the picker described above.
+
+// One listed entry as the additions report it.
+struct EntryInfo {
+  dos::ShortString<12> Name;  // its DOS 8.3 name, as listed
+  std::uint8_t Attr = 0;      // its DOS attributes as the listing knows them (no read-only bit)
+  std::uint32_t Entry = dos::kNoEntryNumber;  // its number in the listing kept by the run time
+                                              // (dos::KeptListingEntry), with KeepHostEntries
+};
+
+// Returned by a key handler to let the pick go on.
+inline constexpr std::int16_t PickGoesOn = -32768;
+
+// A handler of an extended key: runs when that key is pressed in a pick, in place of the picker's
+// own action for the key, with the entry under the bar. It may draw and read keys, but leaves the
+// screen cells, the console window and the attribute as it found them. It returns PickGoesOn to
+// let the pick go on, or a result code to end the pick with: FileName then receives the name
+// under the bar, and PickedEntry() that entry.
+using KeyHandler = std::int16_t (*)(const EntryInfo& UnderBar);
+
+// The additions in force; every field is off by default.
+struct PickerExtensions {
+  // Called for every entry the directory search finds; one it returns false for is not listed.
+  bool (*Admit)(const dos::SearchRec& Rec) = nullptr;
+  // Called for every listed entry while the list is read (dos::HostPathOf works on Rec); the
+  // bar starts on the first one it returns true for, with the page scrolled so that it shows,
+  // and on the first name when none.
+  bool (*StartHere)(const dos::SearchRec& Rec) = nullptr;
+  // Called once the list is read with the number of entries (at least one); false ends the pick
+  // at once with PickNoEntries, before anything is drawn.
+  bool (*BeforeOpen)(std::int64_t Count) = nullptr;
+  // Called each time the bar is drawn on an entry: on the first page and after every move. It
+  // may write screen cells outside the picker window (through console::ScreenCells).
+  void (*BarMoved)(const EntryInfo& UnderBar) = nullptr;
+  // Handlers of extended keys by scan code; none: the picker's own action (or nothing).
+  std::array<KeyHandler, 256> Keys{};
+  // The run time keeps the listing of each pick (dos::SetKeepLastListing) and every entry's
+  // EntryInfo carries its number there, so that its host name can be looked up at any time.
+  bool KeepHostEntries = false;
+  // Directories are drawn with a trailing backslash, as DOS listings wrote them ("." and ".."
+  // stay as they are); the name a pick returns has none.
+  bool MarkDirectories = false;
+  // Mouse events (console::kScanMouse): a press on a name puts the bar on it, a double press
+  // picks it as Enter does (without the search step), the wheel moves the bar a row up or down.
+  bool Mouse = false;
+};
+
+// Puts a set of additions in force for every later pick; PickerExtensions{} turns them all off.
+void SetPickerExtensions(const PickerExtensions& Extensions);
+
+// The entry the last pick that ended with PickSelected (or a key handler's result) picked;
+// an entry with an empty name before any.
+const EntryInfo& PickedEntry();
 
 }  // namespace dirpick

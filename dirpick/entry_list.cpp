@@ -18,10 +18,29 @@
 #include <string_view>
 
 #include "dirpick/entry_list_internal.h"
+#include "dirpick/extensions.h"
 #include "dos/dos.h"
 
 namespace dirpick {
 namespace {
+
+// The attribute byte lives in the padding after the name: a node is as large as without it.
+static_assert(sizeof(EntryNode) == 32 || sizeof(void*) != 8, "an entry node takes 32 bytes");
+
+// A node that also carries the entry's number in the listing the run time keeps, for the
+// additions' KeepHostEntries. The node comes first, so a pointer to it is one to the whole.
+struct NumberedNode {
+  EntryNode node;
+  std::uint32_t entry = dos::kNoEntryNumber;
+};
+
+// What the last ReadEntries noted for the additions.
+struct ListState {
+  bool numbered = false;       // its nodes are NumberedNodes
+  dos::ShortString<12> start;  // the name StartHere chose; empty when none
+};
+
+ListState list_state;
 
 // The sort key of a name: its first 8 bytes as one big-endian number, then its last 4 bytes
 // and its length as another, bytes past the length zero. Comparing keys gives the names' order,
@@ -107,11 +126,39 @@ EntryNode* SortChain(EntryNode* first) {
   return sorted;
 }
 
-// Allocates one node from the entry arena holding the name of the search record, cut to 12.
+// Allocates one node from the entry arena holding the name of the search record, cut to 12,
+// and its attributes; a numbered node also its entry number.
 EntryNode* NewNode(const dos::SearchRec& rec) {
-  auto* node = new (dos::AllocateFromEntryArena(sizeof(EntryNode))) EntryNode;
+  EntryNode* node = nullptr;
+  if (list_state.numbered) {
+    auto* numbered = new (dos::AllocateFromEntryArena(sizeof(NumberedNode))) NumberedNode;
+    numbered->entry = dos::EntryNumberOf(rec);
+    node = &numbered->node;
+  } else {
+    node = new (dos::AllocateFromEntryArena(sizeof(EntryNode))) EntryNode;
+  }
   node->Name.Assign(std::string_view(rec.Name, strnlen(rec.Name, sizeof rec.Name)));
+  node->Attr = rec.Attr;
   return node;
+}
+
+// True when the additions admit the entry of the search record; notes the first one StartHere
+// chooses.
+bool AdmitEntry(const dos::SearchRec& rec) {
+  const PickerExtensions& extensions = Extensions();
+  if (extensions.Admit != nullptr && !extensions.Admit(rec)) return false;
+  if (extensions.StartHere != nullptr && list_state.start.Empty() && extensions.StartHere(rec)) {
+    list_state.start.Assign(std::string_view(rec.Name, strnlen(rec.Name, sizeof rec.Name)));
+  }
+  return true;
+}
+
+// True when a Next chain is already in name order (equal names count as in order).
+bool ChainInOrder(const EntryNode* first) {
+  for (const EntryNode* node = first; node != nullptr && node->Next != nullptr; node = node->Next) {
+    if (NodeLess(*node->Next, *node)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -121,7 +168,8 @@ EntryNode* NewNode(const dos::SearchRec& rec) {
 EntryNode* LinkInSortOrder(EntryNode* first) {
   for (EntryNode* node = first; node != nullptr; node = node->Next)
     ClearPadding(node->Name);
-  EntryNode* head = SortChain(first);
+  // The search reports names in host byte order, which is often the order wanted already.
+  EntryNode* head = ChainInOrder(first) ? first : SortChain(first);
   EntryNode* prev = nullptr;
   for (EntryNode* node = head; node != nullptr; node = node->Next) {
     node->Prev = prev;
@@ -153,16 +201,25 @@ EntryCount ReadEntries(const dos::ShortString<255>& Mask, std::uint8_t Attr, Ent
   std::memcpy(mask, Mask.bytes.data(), Mask.length);
   mask[Mask.length] = '\0';
 
+  const PickerExtensions& extensions = Extensions();
+  list_state = ListState{};
+  list_state.numbered = extensions.KeepHostEntries;
+  dos::SetKeepLastListing(extensions.KeepHostEntries);
   dos::SearchRec rec;
-  if (dos::FindFirst(mask, Attr, rec) != dos::kDosOk) {
+  std::uint8_t status = dos::FindFirst(mask, Attr, rec);
+  while (status == dos::kDosOk && !AdmitEntry(rec))
+    status = dos::FindNext(rec);
+  if (status != dos::kDosOk) {
     dos::FindClose(rec);
     return 0;
   }
   EntryNode* first = NewNode(rec);
   EntryNode* last = first;
   EntryCount count = 1;
-  bool back_to_back = true;
+  // Numbered nodes are larger than a node and never lie back to back as an array of nodes.
+  bool back_to_back = !list_state.numbered;
   while (dos::FindNext(rec) == dos::kDosOk) {
+    if (!AdmitEntry(rec)) continue;
     EntryNode* node = NewNode(rec);
     back_to_back = back_to_back && node == last + 1;
     last->Next = node;
@@ -173,6 +230,18 @@ EntryCount ReadEntries(const dos::ShortString<255>& Mask, std::uint8_t Attr, Ent
   Head =
       back_to_back ? SortNodeArray(first, static_cast<std::size_t>(count)) : LinkInSortOrder(first);
   return count;
+}
+
+EntryInfo InfoOf(const EntryNode* Node) {
+  EntryInfo info;
+  info.Name = Node->Name;
+  info.Attr = Node->Attr;
+  if (list_state.numbered) info.Entry = reinterpret_cast<const NumberedNode*>(Node)->entry;
+  return info;
+}
+
+const dos::ShortString<12>& StartNameOfList() {
+  return list_state.start;
 }
 
 // Walks from Head and returns the first node whose name, cut to its first Len characters,

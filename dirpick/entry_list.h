@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "dirpick/dirpick.h"
 #include "dos/short_string.h"
 
 namespace dirpick {
@@ -11,6 +12,7 @@ namespace dirpick {
 // One matching directory entry; nodes live in the entry arena and are freed all at once.
 struct EntryNode {
   dos::ShortString<12> Name;  // the 8.3 name as the directory search reports it
+  std::uint8_t Attr = 0;      // its DOS attributes as the search reports them
   EntryNode* Next = nullptr;  // next name in sort order, or none at the end
   EntryNode* Prev = nullptr;  // previous name in sort order, or none at the start
 };
@@ -22,6 +24,12 @@ using EntryCount = std::int64_t;
 // order the search reported them). Returns the count; Head receives the first node when the
 // count is above 0 and is left untouched otherwise.
 EntryCount ReadEntries(const dos::ShortString<255>& Mask, std::uint8_t Attr, EntryNode*& Head);
+
+// What the additions (PickerExtensions) need of a node: its name, attributes and entry number.
+EntryInfo InfoOf(const EntryNode* Node);
+
+// The name of the entry the additions' StartHere chose in the last ReadEntries; empty when none.
+const dos::ShortString<12>& StartNameOfList();
 
 // The first node from Head on whose first Len characters of the name (cut to 12) equal Text
 // exactly, or none.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "console/console.h"
+#include "dirpick/extensions.h"
 #include "dirpick/options.h"
 
 namespace dirpick {
@@ -23,11 +24,21 @@ bool HasListRows() {
   return grid_state.MaxY >= grid_state.MinY;
 }
 
+// Writes an entry's name at the cursor; with the additions' MarkDirectories a directory gets a
+// trailing backslash, which still fits the 15-cell column with the bar's two cells.
+void WriteName(const EntryNode* node) {
+  console::WriteText(node->Name.View());
+  if (Extensions().MarkDirectories && (node->Attr & dos::kAttrDirectory) != 0 &&
+      node->Name != std::string_view(".") && node->Name != std::string_view("..")) {
+    console::WriteChar('\\');
+  }
+}
+
 // Draws one entry at x of the current row: a lead cell, the name and a trail cell.
 void DrawEntry(const EntryNode* node, std::uint8_t lead, std::uint8_t trail) {
   console::GotoCell(grid_state.CurX - 1, grid_state.CurY);
   console::WriteChar(lead);
-  console::WriteText(node->Name.View());
+  WriteName(node);
   console::WriteChar(trail);
 }
 
@@ -75,11 +86,13 @@ void Beep() {
 }
 
 // The bar is the name between two pointer glyphs in BarAttr; NormalAttr is current afterwards.
+// The additions' BarMoved hears of it last.
 void ShowBar(const EntryNode* Node) {
   const PickerOptions& options = Options();
   console::SetCurrentAttr(static_cast<std::uint8_t>(options.BarAttr));
   if (HasListRows()) DrawEntry(Node, kPointerRight, kPointerLeft);
   console::SetCurrentAttr(static_cast<std::uint8_t>(options.NormalAttr));
+  if (Extensions().BarMoved != nullptr) Extensions().BarMoved(InfoOf(Node));
 }
 
 // The caller passes at most one page, so the rows are not checked against MaxY here.
@@ -89,7 +102,7 @@ void DrawFirstPage(const EntryNode* Head, std::int16_t N) {
   int y = grid_state.MinY;
   for (int i = 1; i <= N && node != nullptr; ++i) {
     console::GotoCell(x, y);
-    console::WriteText(node->Name.View());
+    WriteName(node);
     x += ColumnWidth;
     if (x > grid_state.MaxX) {
       ++y;
@@ -97,6 +110,54 @@ void DrawFirstPage(const EntryNode* Head, std::int16_t N) {
     }
     node = node->Next;
   }
+}
+
+// The page starts at a whole row, so that every name keeps its column (an entry's column is
+// its place in the list modulo Columns); the target's row is put in the middle of the area.
+void ShowPageWith(const EntryNode* Head, const EntryNode* Target, EntryCount Count) {
+  const std::int16_t columns = Options().Columns;
+  EntryCount index = 0;
+  for (const EntryNode* node = Head; node != Target && node != nullptr; node = node->Next)
+    ++index;
+  const EntryCount rows = grid_state.MaxY - grid_state.MinY + 1;
+  const EntryCount target_row = index / columns;
+  const EntryCount first_row = target_row < rows ? 0 : target_row - (rows - 1) / 2;
+  const EntryNode* first = Head;
+  for (EntryCount i = 0; i < first_row * columns; ++i)
+    first = first->Next;
+  const EntryCount shown = std::min<EntryCount>(rows * columns, Count - first_row * columns);
+  DrawFirstPage(first, static_cast<std::int16_t>(std::max<EntryCount>(shown, 0)));
+  grid_state.CurX = static_cast<std::int16_t>(grid_state.MinX + (index % columns) * ColumnWidth);
+  grid_state.CurY = static_cast<std::int16_t>(grid_state.MinY + (target_row - first_row));
+  ShowBar(Target);
+}
+
+// The list area's cell of an absolute screen cell is found from the console window, which is
+// the list area while a pick runs; the entry there is counted in steps from Cur, since every
+// shown entry's cell follows from Cur's by its distance in the list.
+bool StepsToCell(const EntryNode* Cur, int X, int Y, int& Steps) {
+  if (!HasListRows()) return false;
+  const console::Corners corners = console::WindowCorners();
+  const int left = (corners.min & 0xFF) + 1;
+  const int top = (corners.min >> 8) + 1;
+  const int right = (corners.max & 0xFF) + 1;
+  const int x = X - left + 1;  // in list area cells
+  const int y = Y - top + 1;
+  if (X > right || y < grid_state.MinY || y > grid_state.MaxY || x < grid_state.MinX - 1) {
+    return false;
+  }
+  const int columns = Options().Columns;
+  const int column = (x - (grid_state.MinX - 1)) / ColumnWidth;
+  if (column >= columns) return false;
+  const int cur_column = (grid_state.CurX - grid_state.MinX) / ColumnWidth;
+  Steps = (y - grid_state.CurY) * columns + (column - cur_column);
+  // A cell past either end of the list shows no entry.
+  const EntryNode* node = Cur;
+  for (int i = 0; i < Steps && node != nullptr; ++i)
+    node = node->Next;
+  for (int i = 0; i > Steps && node != nullptr; --i)
+    node = node->Prev;
+  return node != nullptr;
 }
 
 // Each row crossed below the area scrolls it up by one and draws the incoming row from the
@@ -124,7 +185,7 @@ EntryNode* MoveForward(EntryNode* Cur, std::int16_t N) {
     int x = grid_state.CurX;
     for (int k = 0; k < columns; ++k) {
       console::GotoCell(x, grid_state.CurY);
-      console::WriteText(drawn->Name.View());
+      WriteName(drawn);
       if (drawn->Next == nullptr) break;
       drawn = drawn->Next;
       x += ColumnWidth;
@@ -160,7 +221,7 @@ EntryNode* MoveBack(EntryNode* Cur, std::int16_t N) {
     int x = grid_state.CurX;
     for (int k = 0; k < columns; ++k) {
       console::GotoCell(x, grid_state.CurY);
-      console::WriteText(drawn->Name.View());
+      WriteName(drawn);
       if (drawn->Prev == nullptr) break;
       drawn = drawn->Prev;
       x -= ColumnWidth;

@@ -39,6 +39,16 @@ void ShowBar(const EntryNode* Node);
 // Draws the names of up to N entries from Head, row by row, in the current attribute.
 void DrawFirstPage(const EntryNode* Head, std::int16_t N);
 
+// Draws the page of a list of Count entries that shows Target, with the bar on it: the first
+// page when Target lies in it, otherwise a page scrolled by whole rows with Target's row in the
+// middle of the list area. For a list area with rows; an addition for programs that start the
+// bar on a chosen entry.
+void ShowPageWith(const EntryNode* Head, const EntryNode* Target, EntryCount Count);
+
+// The signed number of entries from Cur, under the bar, to the entry shown at the absolute screen
+// cell (X, Y), in Steps; false when that cell shows no entry. An addition for the mouse.
+bool StepsToCell(const EntryNode* Cur, int X, int Y, int& Steps);
+
 // Moves the bar up to N entries back or forward and returns the new current entry; beeps and
 // changes nothing when Cur is already the first (last) entry.
 EntryNode* MoveBack(EntryNode* Cur, std::int16_t N);

@@ -44,11 +44,20 @@ struct OpenSearch {
   bool dot_entries = false;  // "." and ".." may be listed (not in the root)
 };
 
-// The directory search's state: the searches open now and the last status.
+// The listing kept after its search ended, while keeping is on.
+struct KeptListing {
+  bool keep = false;      // SetKeepLastListing
+  bool held = false;      // a table is kept
+  std::string directory;  // its host directory
+  NameTable table;        // the table of the search that ended last
+};
+
+// The directory search's state: the searches open now, the kept listing and the last status.
 struct DirectorySearches {
   std::vector<std::unique_ptr<OpenSearch>> open;  // searches not yet ended or closed
   std::uint32_t next_id = 1;                      // number of the next search, never 0
   std::uint8_t last_status = kDosOk;              // what DosError reports
+  KeptListing kept;
 };
 
 DirectorySearches searches;
@@ -68,7 +77,16 @@ void CloseSearch(std::uint32_t id) {
   const auto found =
       std::find_if(open.begin(), open.end(), [id](const auto& search) { return search->id == id; });
   if (found == open.end()) return;
-  internal::FreeNameTable((*found)->table);
+  KeptListing& kept = searches.kept;
+  if (kept.keep) {
+    if (kept.held) internal::FreeNameTable(kept.table);
+    kept.table = (*found)->table;
+    kept.directory = std::move((*found)->directory);
+    kept.held = true;
+    (*found)->table = NameTable{};
+  } else {
+    internal::FreeNameTable((*found)->table);
+  }
   open.erase(found);
 }
 
@@ -386,6 +404,45 @@ std::uint8_t FillEntryDetails(SearchRec& rec) {
     rec.Attr &= static_cast<std::uint8_t>(~kAttrReadOnly);
   }
   return kDosOk;
+}
+
+void SetKeepLastListing(bool keep) {
+  KeptListing& kept = searches.kept;
+  kept.keep = keep;
+  if (!keep && kept.held) {
+    internal::FreeNameTable(kept.table);
+    kept.directory.clear();
+    kept.held = false;
+  }
+}
+
+std::uint32_t EntryNumberOf(const SearchRec& rec) {
+  return rec.next_index == 0 ? kNoEntryNumber : rec.next_index - 1;
+}
+
+bool KeptListingEntry(std::uint32_t number, std::string& directory, std::string& host_name) {
+  const KeptListing& kept = searches.kept;
+  if (!kept.held) return false;
+  if (number < kFirstTablePosition) {
+    host_name = number == 0 ? "." : "..";
+  } else if (number - kFirstTablePosition < kept.table.count) {
+    internal::HostName host;
+    internal::HostNameAt(kept.table, number - kFirstTablePosition, host);
+    host_name.assign(host.View());
+  } else {
+    return false;
+  }
+  directory = kept.directory;
+  return true;
+}
+
+std::uint8_t MakeNameTemplate(std::string_view part, NameTemplate& name_template) {
+  if (part.find_first_of("\\/") != part.npos) return kDosFileNotFound;
+  return internal::BuildSearchTemplate(part, name_template);
+}
+
+bool NameMatchesTemplate(const NameTemplate& name_template, std::string_view dos_name) {
+  return internal::MatchesTemplate(name_template, internal::FixedFormOf(dos_name));
 }
 
 std::string HostPathForDosPath(const char* dos_path) {

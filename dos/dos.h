@@ -2,9 +2,11 @@
 // find-first / find-next directory search over the host file system.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "dos/short_string.h"
 
@@ -101,5 +103,30 @@ std::uint8_t FillEntryDetails(SearchRec& rec);
 // The host path that a DOS path (no wildcards, e.g. a picked name "README.TXT") stands for,
 // resolved like a mask; empty when it names nothing.
 std::string HostPathForDosPath(const char* dos_path);
+
+// ---- Keeping the last listing (an addition for programs that show host names; off by default)
+
+// While keeping is on, a search that ends (at its last FindNext or by FindClose) leaves its
+// directory's name table with the run time instead of freeing it, so that the host names of the
+// entries it found stay readable by entry number: until the next search ends, or keeping is
+// turned off, which frees the table. Off by default: a search frees its table when it ends.
+void SetKeepLastListing(bool keep);
+// The entry number of the entry last found in rec, for KeptListingEntry ("." and ".." have one
+// too); kNoEntryNumber when rec holds no entry.
+std::uint32_t EntryNumberOf(const SearchRec& rec);
+inline constexpr std::uint32_t kNoEntryNumber = 0xFFFFFFFF;
+// The host directory of the kept listing and the host name of its entry `number` ("." and ".."
+// for those two); false when no listing is kept or it has no such entry.
+bool KeptListingEntry(std::uint32_t number, std::string& directory, std::string& host_name);
+
+// ---- Matching names against a mask without a search -----------------------------------------
+
+// The fixed 11-byte form of a mask's last part ("*.TXT" -> "????????TXT"), as find first builds it.
+using NameTemplate = std::array<char, 11>;
+// Builds the template of a mask part; kDosOk, or kDosFileNotFound for a part find first would
+// refuse (a second dot, a leading dot, a byte masks may not hold, a directory separator).
+std::uint8_t MakeNameTemplate(std::string_view part, NameTemplate& name_template);
+// True when a DOS name ("README.TXT", as a search record holds it) matches the template.
+bool NameMatchesTemplate(const NameTemplate& name_template, std::string_view dos_name);
 
 }  // namespace dos

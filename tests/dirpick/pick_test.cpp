@@ -15,33 +15,6 @@
 namespace dirpick_test {
 namespace {
 
-// Pushes a key script: ordinary bytes as themselves, extended keys as {NAME}.
-void PushScript(const std::string& script) {
-  struct Named {
-    const char* name;
-    std::uint8_t scan;
-  };
-  static constexpr Named kNamed[] = {
-      {"{L}", console::kScanLeft}, {"{R}", console::kScanRight},   {"{U}", console::kScanUp},
-      {"{D}", console::kScanDown}, {"{PU}", console::kScanPgUp},   {"{PD}", console::kScanPgDn},
-      {"{F1}", console::kScanF1},  {"{HOME}", console::kScanHome}, {"{END}", console::kScanEnd},
-      {"{F2}", console::kScanF2},
-  };
-  for (std::size_t i = 0; i < script.size();) {
-    bool named = false;
-    for (const Named& n : kNamed) {
-      const std::string name = n.name;
-      if (script.compare(i, name.size(), name) == 0) {
-        console::PushExtendedKey(n.scan);
-        i += name.size();
-        named = true;
-        break;
-      }
-    }
-    if (!named) console::PushKeys(script.substr(i++, 1));
-  }
-}
-
 class PickTest : public PickerFixture {
  protected:
   std::int16_t Pick(const std::string& script) {

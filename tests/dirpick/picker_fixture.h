@@ -20,6 +20,7 @@
 #include "dirpick/grid.h"
 #include "dirpick/options.h"
 #include "dirpick/screen.h"
+#include "dos/dos.h"
 #include "tests/support/temp_tree.h"
 
 namespace dirpick_test {
@@ -51,14 +52,44 @@ inline std::string TrimLines(const std::string& text) {
   return out;
 }
 
+// Pushes a key script: ordinary bytes as themselves, extended keys as {NAME}.
+inline void PushScript(const std::string& script) {
+  struct Named {
+    const char* name;
+    std::uint8_t scan;
+  };
+  static constexpr Named kNamed[] = {
+      {"{L}", console::kScanLeft}, {"{R}", console::kScanRight},   {"{U}", console::kScanUp},
+      {"{D}", console::kScanDown}, {"{PU}", console::kScanPgUp},   {"{PD}", console::kScanPgDn},
+      {"{F1}", console::kScanF1},  {"{HOME}", console::kScanHome}, {"{END}", console::kScanEnd},
+      {"{F2}", console::kScanF2},
+  };
+  for (std::size_t i = 0; i < script.size();) {
+    bool named = false;
+    for (const Named& n : kNamed) {
+      const std::string name = n.name;
+      if (script.compare(i, name.size(), name) == 0) {
+        console::PushExtendedKey(n.scan);
+        i += name.size();
+        named = true;
+        break;
+      }
+    }
+    if (!named) console::PushKeys(script.substr(i++, 1));
+  }
+}
+
 class PickerFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     console::StartScripted();
     dirpick::InitDirpick();
+    dirpick::SetPickerExtensions({});
   }
 
   void TearDown() override {
+    dirpick::SetPickerExtensions({});
+    dos::SetKeepLastListing(false);
     if (!tree_.Path().empty()) {
       std::error_code ignored;
       std::filesystem::current_path(old_cwd_, ignored);
@@ -78,9 +109,12 @@ class PickerFixture : public ::testing::Test {
 
   // Makes a fresh temporary directory holding one regular file per name and enters it.
   void EnterDirectory(const std::vector<std::string>& names) {
+    EnterTree(std::vector<test_support::HostEntry>(names.begin(), names.end()));
+  }
+  // The same with any host entries (directories, links, ...).
+  void EnterTree(const std::vector<test_support::HostEntry>& entries) {
     std::string error;
-    const std::vector<test_support::HostEntry> files(names.begin(), names.end());
-    ASSERT_TRUE(tree_.Create("dirpick_test_", files, &error)) << error;
+    ASSERT_TRUE(tree_.Create("dirpick_test_", entries, &error)) << error;
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(tree_.Path());
   }

@@ -350,5 +350,64 @@ TEST_F(DirSearchTest, HostPathForDosPathFindsTheHostName) {
     EXPECT_EQ(HostPathForDosPath(c.dos_path), c.host_path) << c.dos_path;
 }
 
+// With keeping on, the table of the search that ended last stays, and every entry it found can
+// be looked up by its number; turning keeping off frees it. Without it nothing stays (TearDown).
+TEST_F(DirSearchTest, KeptListingGivesTheHostNamesAfterTheSearchEnds) {
+  SetKeepLastListing(true);
+  std::vector<std::pair<std::uint32_t, std::string>> found;  // entry number, DOS name
+  for (std::uint8_t status = FindFirst("*.*", kAttrDirectory, rec_); status == kDosOk;
+       status = FindNext(rec_)) {
+    found.emplace_back(EntryNumberOf(rec_), rec_.Name);
+  }
+  std::string directory, host;
+  const auto host_of = [&](const std::string& dos_name) {
+    for (const auto& [number, name] : found) {
+      if (name == dos_name) return KeptListingEntry(number, directory, host) ? host : "(none)";
+    }
+    return std::string("(not listed)");
+  };
+  EXPECT_EQ(host_of("."), ".");
+  EXPECT_EQ(host_of(".."), "..");
+  EXPECT_EQ(host_of("LONGFI~1.TXT"), "longfilename.txt");
+  EXPECT_EQ(host_of("LONGDI~1"), "long directory");
+  EXPECT_EQ(directory, dir_);
+  EXPECT_FALSE(KeptListingEntry(1'000'000, directory, host));
+  EXPECT_GT(internal::NameTableBytesInUse(), 0u);
+
+  // A search closed early is kept too, and replaces the one before.
+  ASSERT_EQ(FindFirst("subdir\\*.*", 0, rec_), kDosOk);
+  const std::uint32_t first = EntryNumberOf(rec_);
+  const std::string first_name = rec_.Name;
+  FindClose(rec_);
+  ASSERT_TRUE(KeptListingEntry(first, directory, host));
+  EXPECT_EQ(directory, dir_ + "/subdir");
+  EXPECT_EQ(first_name == "INNER.TXT" ? "inner.txt" : "Long Inner Name.txt", host);
+  SetKeepLastListing(false);
+  EXPECT_FALSE(KeptListingEntry(first, directory, host));
+  EXPECT_EQ(EntryNumberOf(SearchRec{}), kNoEntryNumber);
+}
+
+TEST(NameTemplateTest, MatchesNamesAsFindFirstWould) {
+  struct Case {
+    const char* part;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*.PDF", "REPORT.PDF", true},      {"*.pdf", "REPORT.PDF", true},
+      {"*.PDF", "REPORT.PD", false},      {"REPORT??.*", "REPORT12.TXT", true},
+      {"REPORT??.*", "REPORT.TXT", true}, {"REPORT??.*", "RESORT12.TXT", false},
+      {"*.*", "MAKEFILE", true},          {"*", "README.TXT", false},
+  };
+  for (const Case& c : cases) {
+    NameTemplate name_template;
+    ASSERT_EQ(MakeNameTemplate(c.part, name_template), kDosOk) << c.part;
+    EXPECT_EQ(NameMatchesTemplate(name_template, c.name), c.matches) << c.part << " " << c.name;
+  }
+  NameTemplate ignored;
+  for (const char* bad : {"A.B.C", ".X", "A|B", "DIR\\*.*", "a/b"})
+    EXPECT_EQ(MakeNameTemplate(bad, ignored), kDosFileNotFound) << bad;
+}
+
 }  // namespace
 }  // namespace dos

@@ -1,0 +1,276 @@
+// The picker's additions for other programs: an admission filter, directories marked, the bar
+// started on a chosen entry, the bar's moves reported, handlers of extended keys, host entries
+// kept for look-ups, and the mouse. Without them the picker is the one the other tests show.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/scripted.h"
+#include "dirpick/dirpick.h"
+#include "dos/dos.h"
+#include "tests/dirpick/picker_fixture.h"
+
+namespace dirpick_test {
+namespace {
+
+using test_support::EntryKind;
+
+// The additions' hooks are plain function pointers: they report to these.
+struct HookRecord {
+  std::vector<std::string> bar_moves;  // names the bar was drawn on, in order
+  std::string start_host;              // StartHere picks the entry of this host name
+  int key_calls = 0;
+  std::string key_saw;  // the name under the bar the key handler was given
+};
+HookRecord hooks;
+
+// Leaves out "." as a command that walks folders does.
+bool AdmitAllButDot(const dos::SearchRec& rec) {
+  return std::string_view(rec.Name) != ".";
+}
+
+bool StartOnHost(const dos::SearchRec& rec) {
+  const std::string path = dos::HostPathOf(rec);
+  return path.size() >= hooks.start_host.size() &&
+         path.compare(path.size() - hooks.start_host.size(), std::string::npos, hooks.start_host) ==
+             0;
+}
+
+void NoteBar(const dirpick::EntryInfo& entry) {
+  hooks.bar_moves.push_back(entry.Name.Str());
+}
+
+bool NeverOpen(std::int64_t) {
+  return false;
+}
+
+// A handler that draws over the screen, reads a key and puts everything back, as a help window
+// does.
+std::int16_t HelpWindow(const dirpick::EntryInfo& entry) {
+  ++hooks.key_calls;
+  hooks.key_saw = entry.Name.Str();
+  std::uint8_t* cells = console::ScreenCells(console::kColorSegment);
+  std::vector<std::uint8_t> saved(cells, cells + console::kScreenBytes);
+  const console::Corners corners = console::WindowCorners();
+  const std::uint8_t attr = console::CurrentAttr();
+  console::SetWindow(30, 8, 50, 12);
+  console::ClearWindow();
+  console::WriteText("help");
+  static_cast<void>(console::GetKey());
+  std::copy(saved.begin(), saved.end(), cells);
+  console::SetWindowCorners(corners);
+  console::SetCurrentAttr(attr);
+  return dirpick::PickGoesOn;
+}
+
+std::int16_t PickFolderShown(const dirpick::EntryInfo& entry) {
+  ++hooks.key_calls;
+  hooks.key_saw = entry.Name.Str();
+  return 3;
+}
+
+class ExtensionsTest : public PickerFixture {
+ protected:
+  void SetUp() override {
+    PickerFixture::SetUp();
+    hooks = HookRecord{};
+  }
+  std::int16_t Pick(const std::string& script, std::uint8_t attr = dos::kAttrDirectory) {
+    PushScript(script);
+    return dirpick::PickFile(name_, "Test", "*.*", attr);
+  }
+  dos::ShortString<12> name_;
+};
+
+const std::vector<test_support::HostEntry> kTree = {
+    {"sub", EntryKind::kDirectory},
+    {"long directory", EntryKind::kDirectory},
+    {"readme.txt"},
+    {"longfilename.txt"},
+};
+
+TEST_F(ExtensionsTest, AdmittedEntriesOnlyWithDirectoriesMarked) {
+  dirpick::PickerExtensions extensions;
+  extensions.Admit = &AdmitAllButDot;
+  extensions.MarkDirectories = true;
+  dirpick::SetPickerExtensions(extensions);
+  EnterTree(kTree);
+  console::SetKeyWaitHook([] {
+    if (console::KeysLeft() == 1) {
+      EXPECT_EQ(Shown(2, 2, 79, 2),
+                "  ..            \u25baLONGDI~1\\\u25c4     LONGFI~1.TXT   README.TXT     SUB\\");
+    }
+  });
+  EXPECT_EQ(Pick("{R}{R}{L}\r"), dirpick::PickSelected);
+  EXPECT_EQ(name_, std::string_view("LONGDI~1")) << "the name comes back without the mark";
+  EXPECT_EQ(dirpick::PickedEntry().Name, std::string_view("LONGDI~1"));
+  EXPECT_EQ(dirpick::PickedEntry().Attr & dos::kAttrDirectory, dos::kAttrDirectory);
+
+  // The bar's pointers stay beside a marked name, and hiding the bar keeps the mark.
+  console::SetKeyWaitHook([] {
+    if (console::KeysLeft() == 1) {
+      EXPECT_EQ(Shown(2, 2, 79, 2),
+                "  ..             LONGDI~1\\      LONGFI~1.TXT   README.TXT    \u25baSUB\\\u25c4");
+    }
+  });
+  EXPECT_EQ(Pick("{R}{R}{R}{R}{L}{R}\r"), dirpick::PickSelected);
+  EXPECT_EQ(name_, std::string_view("SUB"));
+}
+
+TEST_F(ExtensionsTest, BarStartsOnTheChosenEntryWithItsRowInView) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i)
+    names.push_back("f" + std::to_string(1000 + i) + ".txt");
+  EnterDirectory(names);
+  dirpick::PickerExtensions extensions;
+  extensions.StartHere = &StartOnHost;
+  extensions.BarMoved = &NoteBar;
+  dirpick::SetPickerExtensions(extensions);
+
+  // Within the first page: the first page, the bar on the entry.
+  hooks.start_host = "/f1007.txt";
+  EXPECT_EQ(Pick("\r", 0), dirpick::PickSelected);
+  EXPECT_EQ(name_, std::string_view("F1007.TXT"));
+  EXPECT_EQ(hooks.bar_moves, std::vector<std::string>{"F1007.TXT"});
+
+  // Far down: whole rows scrolled, the entry's row in the middle of the 22 rows, in its column.
+  hooks = HookRecord{};
+  hooks.start_host = "/f1207.txt";
+  console::SetKeyWaitHook([] {
+    if (console::KeysLeft() == 2) {
+      // Entry 207 is in row 41 (0-based) and column 2; rows 31.. are shown, so it is in row 11.
+      EXPECT_EQ(Shown(2, 2, 79, 2).rfind("  F1155.TXT  ", 0), 0u) << Shown(2, 2, 79, 2);
+      EXPECT_EQ(Shown(32, 12, 47, 12), " \u25baF1207.TXT\u25c4");
+    }
+  });
+  EXPECT_EQ(Pick("{R}\r", 0), dirpick::PickSelected);
+  EXPECT_EQ(name_, std::string_view("F1208.TXT"));
+  EXPECT_EQ(hooks.bar_moves, (std::vector<std::string>{"F1207.TXT", "F1208.TXT"}));
+
+  // A name that is not listed leaves the bar on the first entry.
+  hooks = HookRecord{};
+  hooks.start_host = "/missing";
+  EXPECT_EQ(Pick("\r", 0), dirpick::PickSelected);
+  EXPECT_EQ(name_, std::string_view("F1000.TXT"));
+}
+
+TEST_F(ExtensionsTest, BeforeOpenCanEndThePickBeforeAnythingIsDrawn) {
+  EnterTree(kTree);
+  dirpick::PickerExtensions extensions;
+  extensions.BeforeOpen = &NeverOpen;
+  dirpick::SetPickerExtensions(extensions);
+  PaintCallerScreen();
+  const std::vector<std::uint8_t> before = ScreenBytes();
+  name_ = "OLD";
+  EXPECT_EQ(Pick(""), dirpick::PickNoEntries);
+  EXPECT_TRUE(name_.Empty());
+  EXPECT_EQ(ScreenBytes(), before);
+}
+
+TEST_F(ExtensionsTest, KeyHandlersTakeTheKeysPlaceAndMayEndThePick) {
+  EnterTree(kTree);
+  dirpick::PickerExtensions extensions;
+  extensions.Keys[console::kScanF1] = &HelpWindow;
+  extensions.Keys[console::kScanF2] = &PickFolderShown;
+  dirpick::SetPickerExtensions(extensions);
+
+  // F1 shows the help and the pick goes on where it was; any key closes the help.
+  console::SetKeyWaitHook([] {
+    if (console::KeysLeft() == 2) {
+      EXPECT_EQ(Shown(30, 8, 50, 8), "help") << "the help window while it waits";
+    }
+  });
+  EXPECT_EQ(Pick("{R}{F1}x\r"), dirpick::PickSelected);
+  EXPECT_EQ(name_, std::string_view("..")) << "the key that closed the help did nothing else";
+  EXPECT_EQ(hooks.key_calls, 1);
+  EXPECT_EQ(hooks.key_saw, "..");
+
+  // F2 ends the pick with the handler's result and the entry under the bar.
+  console::SetKeyWaitHook({});
+  hooks = HookRecord{};
+  EXPECT_EQ(Pick("{R}{R}{F2}"), 3);
+  EXPECT_EQ(name_, std::string_view("LONGDI~1"));
+  EXPECT_EQ(dirpick::PickedEntry().Name, std::string_view("LONGDI~1"));
+}
+
+TEST_F(ExtensionsTest, KeptHostEntriesGiveTheHostNameBehindAnAlias) {
+  EnterTree(kTree);
+  dirpick::PickerExtensions extensions;
+  extensions.KeepHostEntries = true;
+  dirpick::SetPickerExtensions(extensions);
+  for (const char* keys : {"l\r", "s\r", "..\r", "{R}{R}{R}\r"}) {
+    SCOPED_TRACE(keys);
+    ASSERT_EQ(Pick(keys), dirpick::PickSelected);
+    std::string directory, host;
+    ASSERT_TRUE(dos::KeptListingEntry(dirpick::PickedEntry().Entry, directory, host));
+    EXPECT_EQ(directory, dos::HostPathForDosPath("."));
+    const std::string name = name_.Str();
+    const char* expected = name == "LONGDI~1" ? "long directory"
+                           : name == "SUB"    ? "sub"
+                           : name == ".."     ? ".."
+                                              : "longfilename.txt";
+    EXPECT_EQ(host, expected) << name;
+  }
+}
+
+TEST_F(ExtensionsTest, MouseMovesTheBarPicksAndScrolls) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 150; ++i)
+    names.push_back("f" + std::to_string(1000 + i) + ".txt");
+  EnterDirectory(names);
+  dirpick::PickerExtensions extensions;
+  extensions.Mouse = true;
+  dirpick::SetPickerExtensions(extensions);
+  using Kind = console::MouseEvent::Kind;
+  struct Case {
+    std::vector<std::tuple<Kind, int, int>> events;  // then Enter, unless a double press picks
+    bool enter;
+    const char* picked;
+  };
+  // The default window: names of column c at screen column 4 + 15 c, list rows from row 2.
+  const Case cases[] = {
+      {{{Kind::kPress, 20, 2}}, true, "F1001.TXT"},  // on the name
+      {{{Kind::kPress, 18, 2}}, true, "F1001.TXT"},  // on its bar cell
+      {{{Kind::kPress, 35, 4}}, true, "F1012.TXT"},  // two rows down
+      {{{Kind::kPress, 35, 4}, {Kind::kDoublePress, 35, 4}}, false, "F1012.TXT"},
+      {{{Kind::kDoublePress, 35, 4}}, true, "F1012.TXT"},  // a double on another name moves
+      {{{Kind::kPress, 2, 2}}, true, "F1000.TXT"},         // the frame: nothing
+      {{{Kind::kPress, 20, 25}}, true, "F1000.TXT"},       // below the window: nothing
+      {{{Kind::kWheelDown, 40, 10}, {Kind::kWheelDown, 40, 10}}, true, "F1010.TXT"},
+      {{{Kind::kWheelDown, 40, 10}, {Kind::kWheelUp, 40, 10}}, true, "F1000.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picked);
+    for (const auto& [kind, x, y] : c.events)
+      console::PushMouse(kind, x, y);
+    if (c.enter) console::PushKeys("\r");
+    EXPECT_EQ(dirpick::PickFile(name_, "Test", "*.*", 0), dirpick::PickSelected);
+    EXPECT_EQ(name_, std::string_view(c.picked));
+    EXPECT_EQ(console::KeysLeft(), 0u);
+  }
+}
+
+// A press on a cell past the last entry shows no entry, and without the addition mouse events
+// are keys that do nothing.
+TEST_F(ExtensionsTest, MousePressesOnNoEntryOrWithoutTheAdditionDoNothing) {
+  EnterDirectory({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt", "g.txt"});
+  dirpick::PickerExtensions extensions;
+  extensions.Mouse = true;
+  dirpick::SetPickerExtensions(extensions);
+  console::PushMouse(console::MouseEvent::Kind::kPress, 20, 3);  // G.TXT: column 2 of row 2
+  console::PushMouse(console::MouseEvent::Kind::kPress, 50, 3);  // nothing in column 3
+  console::PushKeys("\r");
+  EXPECT_EQ(dirpick::PickFile(name_, "Test", "*.*", 0), dirpick::PickSelected);
+  EXPECT_EQ(name_, std::string_view("G.TXT"));
+
+  dirpick::SetPickerExtensions({});
+  console::PushMouse(console::MouseEvent::Kind::kDoublePress, 20, 2);
+  console::PushKeys("\r");
+  EXPECT_EQ(dirpick::PickFile(name_, "Test", "*.*", 0), dirpick::PickSelected);
+  EXPECT_EQ(name_, std::string_view("A.TXT"));
+}
+
+}  // namespace
+}  // namespace dirpick_test
