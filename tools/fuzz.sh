@@ -18,10 +18,21 @@ jobs=$(nproc 2>/dev/null || echo 2)
 targets=(pick search key render)
 declare -A max_len=([pick]=2048 [search]=4096 [key]=1024 [render]=2048)
 
-# The project is C++ only: only the C++ compiler is named.
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# The project is C++ only: only the C++ compiler is named. CMake's warnings go to standard
+# error; in CI (CI=true) any of them fails the run, as compiler warnings fail the build.
+configure_errors=$(cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DDIRPICK_FUZZ=ON -DDIRPICK_SANITIZE=ON \
-  -DDIRPICK_BUILD_BENCH=OFF >/dev/null
+  -DDIRPICK_BUILD_BENCH=OFF 2>&1 >/dev/null) || {
+  echo "$configure_errors" >&2
+  exit 1
+}
+if [[ -n $configure_errors ]]; then
+  echo "$configure_errors" >&2
+  if [[ ${CI:-} == true ]]; then
+    echo "fuzz: CMake warned while configuring $build_dir" >&2
+    exit 1
+  fi
+fi
 cmake --build "$build_dir" -j "$jobs" --target "${targets[@]/%/_fuzzer}"
 
 # The fuzzers' scratch directories go below the build directory: a fuzzer that stops on a
