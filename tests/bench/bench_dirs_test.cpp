@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -84,15 +85,32 @@ class BenchDirsTest : public testing::Test {
     fs::remove_all(scratch_, ignored);
   }
 
-  // Starts a child that makes the benchmark directory of count files with the environment
-  // given, writes its path on a line and then exits (signal 0) or waits to be stopped.
-  pid_t StartMaker(std::int64_t count, const std::string& work, int signal_number,
-                   std::string* dir) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
+  // A child standing in for a benchmark program: it makes the benchmark directory of count
+  // files with the environment given, writes its path on a line, and exits once released
+  // (unless a signal stops it first).
+  struct Maker {
+    pid_t pid = -1;
+    int release_fd = -1;  // closing it lets the child exit
+    std::string dir;      // what it made
+
+    void Release() {
+      if (release_fd >= 0) close(release_fd);
+      release_fd = -1;
+    }
+  };
+  Maker StartMaker(std::int64_t count, const std::string& work) {
+    Maker maker;
+    int report[2], release[2];
+    if (pipe(report) != 0) return maker;
+    if (pipe(release) != 0) {
+      close(report[0]);
+      close(report[1]);
+      return maker;
+    }
+    maker.pid = fork();
+    if (maker.pid == 0) {
+      close(report[0]);
+      close(release[1]);
       setenv("TMPDIR", scratch_.c_str(), 1);
       if (work.empty()) {
         unsetenv(bench::kWorkVariable);
@@ -101,17 +119,20 @@ class BenchDirsTest : public testing::Test {
       }
       for (const int s : {SIGINT, SIGTERM, SIGHUP})
         signal(s, SIG_DFL);
-      alarm(30);
+      alarm(30);  // the parent gave up on it
       const std::string made = bench::BenchDirectory(count) + "\n";
-      if (write(fds[1], made.data(), made.size()) < 0) _exit(3);
-      if (signal_number == 0) std::exit(0);
-      pause();
-      _exit(4);
+      if (write(report[1], made.data(), made.size()) < 0) _exit(3);
+      char byte = 0;
+      while (read(release[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+      std::exit(0);
     }
-    close(fds[1]);
-    *dir = ReadLine(fds[0]);
-    close(fds[0]);
-    return pid;
+    close(report[1]);
+    close(release[0]);
+    maker.release_fd = release[1];
+    maker.dir = ReadLine(report[0]);
+    close(report[0]);
+    return maker;
   }
 
   fs::path scratch_;
@@ -121,17 +142,19 @@ class BenchDirsTest : public testing::Test {
 TEST_F(BenchDirsTest, AProgramOnItsOwnRemovesItsWorkDirectoryHoweverItEnds) {
   for (const int signal_number : {0, SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal_number == 0 ? "normal exit" : strsignal(signal_number));
-    std::string dir;
-    const pid_t pid = StartMaker(25, "", signal_number, &dir);
-    ASSERT_GT(pid, 0);
+    Maker maker = StartMaker(25, "");
+    ASSERT_GT(maker.pid, 0);
+    const std::string dir = maker.dir;
+    if (dir.empty()) maker.Release();
     ASSERT_FALSE(dir.empty()) << "the child reported no directory";
     // The directory lies in a work directory of its own under $TMPDIR, and holds the files.
     const fs::path work = fs::path(dir).parent_path();
     EXPECT_EQ(work.parent_path(), scratch_);
     EXPECT_EQ(work.filename().string().rfind("dirpick_bench.", 0), 0u) << work;
     EXPECT_EQ(bench::CountEntries(dir), 25);
-    if (signal_number != 0) kill(pid, signal_number);
-    const int status = WaitWithLimit(pid);
+    if (signal_number != 0) kill(maker.pid, signal_number);
+    maker.Release();
+    const int status = WaitWithLimit(maker.pid);
     ASSERT_NE(status, -1) << "the child did not end";
     if (signal_number == 0) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -146,16 +169,19 @@ TEST_F(BenchDirsTest, AProgramOnItsOwnRemovesItsWorkDirectoryHoweverItEnds) {
 TEST_F(BenchDirsTest, ProgramsOfOneRunShareTheCallersWorkDirectoryAndLeaveIt) {
   const fs::path work = scratch_ / "run";
   fs::create_directory(work);
-  std::string first, second;
-  ASSERT_NE(WaitWithLimit(StartMaker(20, work.string(), 0, &first)), -1);
+  Maker first = StartMaker(20, work.string());
+  first.Release();
+  ASSERT_NE(WaitWithLimit(first.pid), -1);
   struct stat made {};
-  ASSERT_EQ(stat(first.c_str(), &made), 0) << first;
-  ASSERT_NE(WaitWithLimit(StartMaker(20, work.string(), 0, &second)), -1);
-  EXPECT_EQ(second, first);
+  ASSERT_EQ(stat(first.dir.c_str(), &made), 0) << first.dir;
+  Maker second = StartMaker(20, work.string());
+  second.Release();
+  ASSERT_NE(WaitWithLimit(second.pid), -1);
+  EXPECT_EQ(second.dir, first.dir);
   struct stat reused {};
-  ASSERT_EQ(stat(second.c_str(), &reused), 0);
+  ASSERT_EQ(stat(second.dir.c_str(), &reused), 0);
   EXPECT_EQ(reused.st_ino, made.st_ino) << "the second program made the directory again";
-  EXPECT_EQ(bench::CountEntries(second), 20);
+  EXPECT_EQ(bench::CountEntries(second.dir), 20);
   EXPECT_TRUE(NamesStartingWith(scratch_, "dirpick_bench.").empty()) << "no work of its own";
 }
 
