@@ -30,6 +30,7 @@ constexpr std::size_t kMaxKeyString = 32;
 // Operations read from one input at most, so that every case stays quick.
 constexpr std::size_t kMaxOperations = 512;
 
+// An extended key's event, and an ordinary character's.
 constexpr KeyEvent Extended(std::uint8_t scan) {
   return {KeyEvent::Kind::kExtended, scan};
 }
@@ -100,6 +101,7 @@ bool InKeySet(const KeyEvent& key) {
   return false;
 }
 
+// True when two events are the same key.
 bool SameKey(const KeyEvent& a, const KeyEvent& b) {
   return a.kind == b.kind && a.code == b.code;
 }
@@ -232,6 +234,7 @@ constexpr DescribedKey kVt52Keys[] = {
      kLeft},
 };
 
+// One terminal's key strings.
 struct Profile {
   const DescribedKey* keys;
   std::size_t count;
@@ -256,6 +259,7 @@ struct KeyModel {
   std::vector<console::TerminalKey> keys;
   bool made_up = false;  // some strings came from the input rather than a real terminal
 
+  // Adds a string as AddTerminalKey does.
   void Add(std::string_view bytes, KeyEvent key) {
     if (bytes.size() < 2 || bytes[0] != '\x1b' || bytes.size() > kMaxKeyString) return;
     for (console::TerminalKey& known : keys) {
@@ -355,6 +359,7 @@ std::vector<KeyEvent> Replay(const KeyModel& model, const std::vector<Step>& ste
   return keys;
 }
 
+// Appends one failed check to the report.
 void Fail(std::ostringstream& report, const std::string& what) {
   report << what << '\n';
 }

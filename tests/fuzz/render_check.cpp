@@ -59,6 +59,7 @@ struct Screen {
   int cursor_column = 0;
   bool cursor_shown = true;
 
+  // The screen as the renderer takes it.
   console::ScreenImage Image() const {
     return {cells.data(), cursor_column, cursor_row, cursor_shown};
   }
@@ -107,6 +108,7 @@ Cell ExpectedCell(ColorMode color, GlyphMode glyphs, std::uint8_t ch, std::uint8
   return cell;
 }
 
+// True when two cells show the same glyph in the same colours and attributes.
 bool SameCell(const Cell& a, const Cell& b) {
   return a.text == b.text && a.fg == b.fg && a.bg == b.bg && a.bold == b.bold &&
          a.underline == b.underline && a.reverse == b.reverse && a.blink == b.blink;
@@ -123,6 +125,7 @@ std::string DescribeCell(const Cell& c) {
   return text;
 }
 
+// Appends one failed check to the report.
 void Fail(std::ostringstream& report, const std::string& what) {
   report << what << '\n';
 }
@@ -173,6 +176,7 @@ class RenderRun {
     Resize(size.rows, size.columns);
   }
 
+  // The parts a step changes.
   Screen& screen() { return screen_; }
   pty_vterm::MemoryTerminal& terminal() { return terminal_; }
   console::Renderer& renderer() { return renderer_; }
