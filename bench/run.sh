@@ -1,11 +1,43 @@
 #!/usr/bin/env bash
-# Runs every benchmark of the project against the build in $1 (default build/).
+# Runs every benchmark of the project against the build in $1 (default build/). The programs
+# share one work directory for their large directories (about 1.1 million empty files): it is
+# made here under $TMPDIR (or /tmp), named to them in DIRPICK_BENCH_WORK, and removed at the
+# end, also when the run fails or is stopped by Ctrl-C, SIGTERM or SIGHUP.
 set -euo pipefail
 build=${1:-build}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/dirpick_bench.XXXXXX")
+export DIRPICK_BENCH_WORK=$work
+child=
+
+# Stops a benchmark still running, then removes the work directory.
+cleanup() {
+  if [[ -n $child ]]; then
+    kill "$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+  fi
+  rm -rf -- "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# Runs one program and waits for it; it runs in the background so that a signal to this script
+# is acted on at once rather than when the program ends.
+run() {
+  local status=0
+  "$@" &
+  child=$!
+  wait "$child" || status=$?
+  child=
+  return "$status"
+}
+
 for b in "$build"/bench/*_bench; do
   [[ -x "$b" ]] || continue
   echo "== $(basename "$b")"
-  "$b" --benchmark_counters_tabular=true
+  run "$b" --benchmark_counters_tabular=true
 done
 echo "== first_listing"
-"$build"/bench/first_listing "$build"/dirpick-driver 100000 11
+run "$build"/bench/first_listing "$build"/dirpick-driver 100000 11

@@ -253,12 +253,12 @@ bool IsTooSmall(int rows, int columns) {
 void ShowNotice(Renderer& r, std::string& out) {
   out += kResetAndClear;
   out += NoticeFor(r.terminal_columns);
-  r.notice_shown = true;
-  // What the terminal shows is unknown from here, all but the cursor's visibility, which the
-  // notice leaves as it was.
+  // What the terminal shows is unknown from here, all but the notice and the cursor's
+  // visibility, which the notice leaves as it was.
   const int cursor_shown = r.term_cursor_shown;
   ForgetTerminal(r);
   r.term_cursor_shown = cursor_shown;
+  r.notice_shown = true;
 }
 
 // Appends text into a fixed buffer; returns the new length.
@@ -295,6 +295,7 @@ void SetRendererTerminalSize(Renderer& renderer, int rows, int columns) {
 
 void ForgetTerminal(Renderer& renderer) {
   renderer.front_known = false;
+  renderer.notice_shown = false;  // another program may have drawn over it
   renderer.term_cursor_row = -1;
   renderer.term_cursor_column = -1;
   renderer.term_cursor_shown = -1;

@@ -18,4 +18,15 @@ std::string CheckPick(const std::uint8_t* data, std::size_t size);
 // shows, the listing of "*.*" and of each mask, and the template matcher.
 std::string CheckSearch(const std::uint8_t* data, std::size_t size);
 
+// Turns the input into the key strings a terminal's description adds and a stream of bytes and
+// time-ups, and checks the key parser: only keys the console knows, never more held than a key
+// string's worth, the same keys however the bytes are split across reads, and each complete
+// known sequence giving its key whatever came before it.
+std::string CheckKeys(const std::uint8_t* data, std::size_t size);
+
+// Drives a series of screens, terminal sizes and renderer modes from the input and feeds every
+// frame to a libvterm screen, which must show exactly the emulated screen and cursor; checks
+// that the bytes hold only the renderer's own sequences and that an unchanged frame sends none.
+std::string CheckRender(const std::uint8_t* data, std::size_t size);
+
 }  // namespace fuzz_check

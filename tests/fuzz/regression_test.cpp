@@ -81,6 +81,14 @@ TEST(FuzzRegression, SearchInputs) {
   ReplayTarget("search", &CheckSearch);
 }
 
+TEST(FuzzRegression, KeyInputs) {
+  ReplayTarget("key", &CheckKeys);
+}
+
+TEST(FuzzRegression, RenderInputs) {
+  ReplayTarget("render", &CheckRender);
+}
+
 // Names the kept inputs whose fault is still open, so the run shows them as skipped.
 TEST(FuzzRegression, KnownFaultsStillOpen) {
   if (kKnownFaults.empty()) return;

@@ -1,0 +1,18 @@
+// libFuzzer entry for the renderer check: any broken check stops the run with its report.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/fuzz/checks.h"
+
+// Runs one input through the renderer check and aborts, so the fuzzer keeps the input, on a fault.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string report = fuzz_check::CheckRender(data, size);
+  if (!report.empty()) {
+    std::fprintf(stderr, "render check failed:\n%s", report.c_str());
+    std::abort();
+  }
+  return 0;
+}
