@@ -5,9 +5,7 @@
 // the name bytes past the 8th, and a 32-bit tail; DOS names are worked out again on demand.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -17,94 +15,10 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/region.h"
 
 namespace dos::internal {
 namespace {
-
-// Bytes the tables hold, for the benchmark's figure of memory per entry.
-struct TableMemory {
-  std::size_t in_use = 0;  // bytes mapped (or written, for growing regions) now
-  std::size_t peak = 0;    // most bytes in use since the last reset
-};
-
-TableMemory memory;
-
-// Adds to or takes from the bytes in use, keeping the peak.
-void CountBytes(std::size_t added, std::size_t removed) {
-  memory.in_use = memory.in_use + added - removed;
-  memory.peak = std::max(memory.peak, memory.in_use);
-}
-
-// Rounds a byte count up to whole pages.
-std::size_t PageRoundUp(std::size_t bytes) {
-  static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  return (bytes + page - 1) / page * page;
-}
-
-// Maps zero-filled memory for a table; running out of memory is run-time error 203.
-void* MapBytes(std::size_t bytes) {
-  const std::size_t size = PageRoundUp(std::max<std::size_t>(bytes, 1));
-  void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) RunError(kErrorHeapOverflow);
-  CountBytes(size, 0);
-  return block;
-}
-
-// Gives a mapping of MapBytes back to the system.
-void UnmapBytes(void* block, std::size_t bytes) {
-  if (block == nullptr) return;
-  const std::size_t size = PageRoundUp(std::max<std::size_t>(bytes, 1));
-  munmap(block, size);
-  CountBytes(0, size);
-}
-
-// A region that grows while the directory is read; only the pages written are counted,
-// since the system backs no others.
-struct GrowingRegion {
-  std::uint8_t* data = nullptr;  // start of the mapping
-  std::size_t mapped = 0;        // bytes of address space mapped
-  std::size_t used = 0;          // bytes written
-  std::size_t counted = 0;       // bytes counted in TableMemory (used, rounded to pages)
-};
-
-// Makes room for `extra` more bytes, moving the mapping when it must grow.
-void Reserve(GrowingRegion& region, std::size_t extra) {
-  if (region.used + extra <= region.mapped) return;
-  std::size_t size = std::max<std::size_t>(region.mapped * 2, std::size_t{64} << 10);
-  while (size < region.used + extra)
-    size *= 2;
-  void* moved = region.data == nullptr ? mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                                       : mremap(region.data, region.mapped, size, MREMAP_MAYMOVE);
-  if (moved == MAP_FAILED) RunError(kErrorHeapOverflow);
-  region.data = static_cast<std::uint8_t*>(moved);
-  region.mapped = size;
-}
-
-// Notes that `bytes` more bytes were written at the end of the region.
-void Commit(GrowingRegion& region, std::size_t bytes) {
-  region.used += bytes;
-  if (region.used > region.counted) {
-    const std::size_t counted = PageRoundUp(region.used);
-    CountBytes(counted - region.counted, 0);
-    region.counted = counted;
-  }
-}
-
-// Unmaps the pages of a region past those written, which were never counted; the rest
-// becomes a mapping of MapBytes of the returned size.
-std::size_t TrimRegion(GrowingRegion& region) {
-  const std::size_t kept = PageRoundUp(region.used);
-  if (region.mapped > kept) munmap(region.data + kept, region.mapped - kept);
-  return region.used;
-}
-
-// Unmaps a region entirely.
-void Release(GrowingRegion& region) {
-  if (region.data != nullptr) munmap(region.data, region.mapped);
-  CountBytes(0, region.counted);
-  region = GrowingRegion{};
-}
 
 constexpr std::size_t kRecordHeader = 2;  // length byte, kind byte
 constexpr std::size_t kKeyBytes = 8;      // name bytes held in the key
@@ -120,8 +34,8 @@ struct TableBuilder {
 void AddEntry(TableBuilder& builder, std::string_view name, EntryKind kind) {
   if (name.empty() || name.size() > 255) return;
   const std::size_t rest = name.size() > kKeyBytes ? name.size() - kKeyBytes : 0;
-  Reserve(builder.pool, kRecordHeader + rest);
-  Reserve(builder.keys, sizeof(NameKey));
+  MakeRoomIn(builder.pool, kRecordHeader + rest);
+  MakeRoomIn(builder.keys, sizeof(NameKey));
   if (builder.pool.used > UINT32_MAX - 256 || builder.count == UINT32_MAX) {
     RunError(kErrorHeapOverflow);
   }
@@ -138,15 +52,15 @@ void AddEntry(TableBuilder& builder, std::string_view name, EntryKind kind) {
             std::uint32_t{first[6]} << 8 | first[7];
   key.offset = static_cast<std::uint32_t>(builder.pool.used);
   std::memcpy(builder.keys.data + builder.keys.used, &key, sizeof key);
-  Commit(builder.pool, kRecordHeader + rest);
-  Commit(builder.keys, sizeof key);
+  CommitToRegion(builder.pool, kRecordHeader + rest);
+  CommitToRegion(builder.keys, sizeof key);
   ++builder.count;
 }
 
 // Frees a builder that will not become a table.
 void AbandonBuilder(TableBuilder& builder) {
-  Release(builder.pool);
-  Release(builder.keys);
+  ReleaseRegion(builder.pool);
+  ReleaseRegion(builder.keys);
   builder = TableBuilder{};
 }
 
@@ -177,7 +91,7 @@ void SortKeys(NameKey* keys, std::uint32_t count, const std::uint8_t* pool) {
     }
   }
   const std::size_t bytes = std::size_t{count} * sizeof(NameKey);
-  auto* spare = static_cast<NameKey*>(MapBytes(bytes));
+  auto* spare = static_cast<NameKey*>(MapFixedRegion(bytes));
   NameKey* from = keys;
   NameKey* to = spare;
   for (unsigned digit = 0; digit < kDigits; ++digit) {
@@ -196,7 +110,7 @@ void SortKeys(NameKey* keys, std::uint32_t count, const std::uint8_t* pool) {
     std::swap(from, to);
   }
   if (from != keys) std::memcpy(keys, from, bytes);
-  UnmapBytes(spare, bytes);
+  UnmapFixedRegion(spare, bytes);
   const auto rest_less = [pool](const NameKey& a, const NameKey& b) {
     return CompareShort(RestAtOffset(pool, a.offset), RestAtOffset(pool, b.offset)) < 0;
   };
@@ -240,14 +154,14 @@ EntrySet MakeEntrySet(std::uint64_t entries, std::uint32_t entry_limit) {
   set.capacity =
       static_cast<std::uint32_t>(std::min<std::uint64_t>(entries * 5 / 4 + 16, UINT32_MAX));
   set.bytes = std::size_t{set.capacity} * 4;
-  set.slots = static_cast<std::uint32_t*>(MapBytes(set.bytes));
+  set.slots = static_cast<std::uint32_t*>(MapFixedRegion(set.bytes));
   set.index_bits = static_cast<unsigned>(std::bit_width(entry_limit));
   return set;
 }
 
 // Frees a set.
 void FreeEntrySet(EntrySet& set) {
-  UnmapBytes(set.slots, set.bytes);
+  UnmapFixedRegion(set.slots, set.bytes);
   set = EntrySet{};
 }
 
@@ -335,7 +249,7 @@ AliasBasis BasisAt(const NameTable& table, std::uint32_t i) {
 // first claimant wins), then every other entry takes its basis with the lowest free tail.
 void AssignDosNames(NameTable& table) {
   table.tail_bytes = std::size_t{table.count} * 4;
-  table.tails = static_cast<std::uint32_t*>(MapBytes(table.tail_bytes));
+  table.tails = static_cast<std::uint32_t*>(MapFixedRegion(table.tail_bytes));
   if (table.count == 0) return;
   EntrySet taken = MakeEntrySet(table.count, table.count);
   const auto same_name = [&table](const Name11& name) {
@@ -499,9 +413,9 @@ bool ReadNameTable(const std::string& host_directory, NameTable& table) {
 }
 
 void FreeNameTable(NameTable& table) {
-  if (table.keys != nullptr) UnmapBytes(table.keys, table.key_bytes);
-  if (table.pool != nullptr) UnmapBytes(table.pool, table.pool_bytes);
-  if (table.tails != nullptr) UnmapBytes(table.tails, table.tail_bytes);
+  UnmapFixedRegion(table.keys, table.key_bytes);
+  UnmapFixedRegion(table.pool, table.pool_bytes);
+  UnmapFixedRegion(table.tails, table.tail_bytes);
   table = NameTable{};
 }
 
@@ -563,14 +477,15 @@ std::vector<std::string> DosNamesForHostNames(std::vector<std::string> host_name
   return names;
 }
 
+// The name tables are the only users of counted regions, so their bytes are the regions'.
 std::size_t NameTableBytesInUse() {
-  return memory.in_use;
+  return RegionBytesInUse();
 }
 std::size_t NameTablePeakBytes() {
-  return memory.peak;
+  return RegionPeakBytes();
 }
 void ResetNameTablePeak() {
-  memory.peak = memory.in_use;
+  ResetRegionPeak();
 }
 
 }  // namespace dos::internal
