@@ -1,16 +1,17 @@
 // The entry arena: one address range reserved up front, opened for use a chunk at a time as
 // the top grows and backed by memory only where it is written; blocks are handed out by
 // bumping a top offset and given back by moving the top down to a mark.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 
 #include "dos/dos.h"
+#include "dos/region.h"
 
 namespace dos {
 namespace {
+
+using internal::PageRoundUp;
+using internal::RoundUp;
 
 constexpr std::size_t kDefaultCapacity = std::size_t{1} << 30;  // 1 GiB
 // Address space reserved at the first allocation whatever the capacity then is, so that a
@@ -27,9 +28,7 @@ constexpr std::size_t kGiveBackThreshold = std::size_t{256} << 10;
 
 // The arena's address range and its use.
 struct ArenaState {
-  char* base = nullptr;                     // start of the reserved range, or none yet
-  std::size_t reserved = 0;                 // bytes of address space reserved at base
-  std::size_t opened = 0;                   // bytes from base open for reading and writing
+  internal::ReservedRange range;            // the address range, its reserved and open bytes
   std::size_t top = 0;                      // bytes handed out, a multiple of kAlignment
   std::size_t touched = 0;                  // highest top since memory was last given back
   std::size_t capacity = kDefaultCapacity;  // limit on top; more is run-time error 203
@@ -37,46 +36,21 @@ struct ArenaState {
 
 ArenaState arena;
 
-// Rounds a byte count up to a whole number of units.
-std::size_t RoundUp(std::size_t bytes, std::size_t unit) {
-  return (bytes + unit - 1) / unit * unit;
-}
-
-// Rounds a byte count up to whole pages.
-std::size_t PageRoundUp(std::size_t bytes) {
-  return RoundUp(bytes, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
-}
-
-// Makes sure at least `needed` bytes are reserved at base; false when the system refuses.
+// Makes sure at least `needed` bytes are reserved; false when the system refuses.
 bool EnsureReserved(std::size_t needed) {
-  if (needed <= arena.reserved) return true;
+  if (needed <= arena.range.reserved) return true;
   const std::size_t wanted = PageRoundUp(std::max({needed, arena.capacity, kReservation}));
-  if (arena.base != nullptr) {
-    // Grow in place: handed-out blocks must not move. The range is one mapping until it is
-    // opened and two after (the open part and the rest), and only its last mapping can grow.
-    char* const last = arena.opened < arena.reserved ? arena.base + arena.opened : arena.base;
-    const std::size_t last_size = arena.reserved - static_cast<std::size_t>(last - arena.base);
-    void* grown = mremap(last, last_size, wanted - static_cast<std::size_t>(last - arena.base), 0);
-    if (grown != MAP_FAILED) {
-      arena.reserved = wanted;
-      return true;
-    }
+  if (arena.range.base != nullptr) {
+    // Grow in place: handed-out blocks must not move. A range with nothing handed out may
+    // start again elsewhere.
+    if (internal::GrowRangeInPlace(arena.range, wanted)) return true;
     if (arena.top != 0) return false;
-    munmap(arena.base, arena.reserved);
-    arena.base = nullptr;
-    arena.reserved = 0;
-    arena.opened = 0;
+    internal::FreeRange(arena.range);
   }
   // A system that will not reserve the whole capacity may still give the part that is needed.
   const std::size_t least = PageRoundUp(needed);
   for (std::size_t size = wanted;; size = std::max(size / 2, least)) {
-    void* range =
-        mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (range != MAP_FAILED) {
-      arena.base = static_cast<char*>(range);
-      arena.reserved = size;
-      return true;
-    }
+    if (internal::ReserveRange(arena.range, size)) return true;
     if (size == least) break;
   }
   return false;
@@ -85,13 +59,9 @@ bool EnsureReserved(std::size_t needed) {
 // Makes sure the first `needed` bytes of the reserved range are open for use, a whole chunk
 // at a time; false when the system refuses.
 bool EnsureOpened(std::size_t needed) {
-  if (needed <= arena.opened) return true;
-  const std::size_t wanted = std::min(arena.reserved, RoundUp(needed, kOpenChunk));
-  if (mprotect(arena.base + arena.opened, wanted - arena.opened, PROT_READ | PROT_WRITE) != 0) {
-    return false;
-  }
-  arena.opened = wanted;
-  return true;
+  if (needed <= arena.range.opened) return true;
+  return internal::OpenRange(arena.range,
+                             std::min(arena.range.reserved, RoundUp(needed, kOpenChunk)));
 }
 
 // Allocates for the caller at return_address, or reports run-time error 203 against it.
@@ -104,7 +74,7 @@ void* AllocateFor(std::size_t bytes, const void* return_address) {
       !EnsureOpened(arena.top + rounded)) {
     RunErrorAt(kErrorHeapOverflow, return_address);
   }
-  void* block = arena.base + arena.top;
+  void* block = arena.range.base + arena.top;
   arena.top += rounded;
   arena.touched = std::max(arena.touched, arena.top);
   return block;
@@ -126,7 +96,7 @@ void ReleaseEntryArena(ArenaMark mark) {
   const std::size_t keep = PageRoundUp(mark);
   const std::size_t used = PageRoundUp(arena.touched);
   if (used > keep && used - keep >= kGiveBackThreshold) {
-    madvise(arena.base + keep, used - keep, MADV_DONTNEED);
+    internal::GiveBackPages(arena.range, keep, used);
     arena.touched = mark;
   }
 }

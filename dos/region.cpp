@@ -1,0 +1,136 @@
+// The region allocator: every mapping the DOS run time takes from the system, and the count of
+// the bytes its counted regions hold.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "dos/dos.h"
+#include "dos/region.h"
+
+namespace dos::internal {
+namespace {
+
+// Bytes the counted regions hold.
+struct RegionMemory {
+  std::size_t in_use = 0;  // bytes mapped (or written, for growing regions) now
+  std::size_t peak = 0;    // most bytes in use since the last reset
+};
+
+RegionMemory memory;
+
+// Adds to or takes from the bytes in use, keeping the peak.
+void CountBytes(std::size_t added, std::size_t removed) {
+  memory.in_use = memory.in_use + added - removed;
+  memory.peak = std::max(memory.peak, memory.in_use);
+}
+
+// Maps zero-filled readable and writable memory of a whole number of pages; null when the
+// system refuses.
+void* MapPages(std::size_t size) {
+  void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return block == MAP_FAILED ? nullptr : block;
+}
+
+}  // namespace
+
+std::size_t PageRoundUp(std::size_t bytes) {
+  static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return RoundUp(bytes, page);
+}
+
+std::size_t RegionBytesInUse() {
+  return memory.in_use;
+}
+
+std::size_t RegionPeakBytes() {
+  return memory.peak;
+}
+
+void ResetRegionPeak() {
+  memory.peak = memory.in_use;
+}
+
+void* MapFixedRegion(std::size_t bytes) {
+  const std::size_t size = PageRoundUp(std::max<std::size_t>(bytes, 1));
+  void* block = MapPages(size);
+  if (block == nullptr) RunError(kErrorHeapOverflow);
+  CountBytes(size, 0);
+  return block;
+}
+
+void UnmapFixedRegion(void* block, std::size_t bytes) {
+  if (block == nullptr) return;
+  const std::size_t size = PageRoundUp(std::max<std::size_t>(bytes, 1));
+  munmap(block, size);
+  CountBytes(0, size);
+}
+
+void GrowRegion(GrowingRegion& region, std::size_t extra) {
+  std::size_t size = std::max<std::size_t>(region.mapped * 2, std::size_t{64} << 10);
+  while (size < region.used + extra)
+    size *= 2;
+  void* moved = region.data == nullptr ? MapPages(size)
+                                       : mremap(region.data, region.mapped, size, MREMAP_MAYMOVE);
+  if (moved == nullptr || moved == MAP_FAILED) RunError(kErrorHeapOverflow);
+  region.data = static_cast<std::uint8_t*>(moved);
+  region.mapped = size;
+}
+
+void CountWrittenPages(GrowingRegion& region) {
+  const std::size_t counted = PageRoundUp(region.used);
+  CountBytes(counted - region.counted, 0);
+  region.counted = counted;
+}
+
+std::size_t TrimRegion(GrowingRegion& region) {
+  const std::size_t kept = PageRoundUp(region.used);
+  if (region.mapped > kept) munmap(region.data + kept, region.mapped - kept);
+  return region.used;
+}
+
+void ReleaseRegion(GrowingRegion& region) {
+  if (region.data != nullptr) munmap(region.data, region.mapped);
+  CountBytes(0, region.counted);
+  region = GrowingRegion{};
+}
+
+bool ReserveRange(ReservedRange& range, std::size_t bytes) {
+  void* start = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (start == MAP_FAILED) return false;
+  range.base = static_cast<std::uint8_t*>(start);
+  range.reserved = bytes;
+  range.opened = 0;
+  return true;
+}
+
+bool GrowRangeInPlace(ReservedRange& range, std::size_t bytes) {
+  // The range is one mapping until it is opened and two after (the open part and the rest),
+  // and only its last mapping can grow.
+  const std::size_t last = range.opened < range.reserved ? range.opened : 0;
+  if (mremap(range.base + last, range.reserved - last, bytes - last, 0) == MAP_FAILED) {
+    return false;
+  }
+  range.reserved = bytes;
+  return true;
+}
+
+bool OpenRange(ReservedRange& range, std::size_t bytes) {
+  if (bytes <= range.opened) return true;
+  if (mprotect(range.base + range.opened, bytes - range.opened, PROT_READ | PROT_WRITE) != 0) {
+    return false;
+  }
+  range.opened = bytes;
+  return true;
+}
+
+void GiveBackPages(const ReservedRange& range, std::size_t from, std::size_t to) {
+  if (to > from) madvise(range.base + from, to - from, MADV_DONTNEED);
+}
+
+void FreeRange(ReservedRange& range) {
+  if (range.base != nullptr) munmap(range.base, range.reserved);
+  range = ReservedRange{};
+}
+
+}  // namespace dos::internal

@@ -1,0 +1,96 @@
+// Memory of the DOS run time mapped straight from the system, for the entry arena and the name
+// tables: page rounding, fixed mappings, regions that grow while they are filled, and address
+// ranges reserved ahead and opened as they are used. Nothing outside dos/ and tests/dos
+// includes this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dos::internal {
+
+// Rounds a byte count up to a whole number of units.
+inline constexpr std::size_t RoundUp(std::size_t bytes, std::size_t unit) {
+  return (bytes + unit - 1) / unit * unit;
+}
+// Rounds a byte count up to whole pages of the system.
+std::size_t PageRoundUp(std::size_t bytes);
+
+// ---- Counted regions ------------------------------------------------------------------------
+// Fixed mappings and growing regions are counted: the bytes they hold now and at most since the
+// last reset, which the benchmarks report as memory per entry. Reserved ranges are not: the
+// arena counts its own use.
+
+// Bytes the counted regions hold now: fixed mappings in whole pages, growing regions in the
+// pages written.
+std::size_t RegionBytesInUse();
+// The most bytes the counted regions held at once since the last reset.
+std::size_t RegionPeakBytes();
+// Starts a new peak from the bytes held now.
+void ResetRegionPeak();
+
+// Maps zero-filled memory for `bytes` bytes (whole pages, at least one); running out of memory
+// is run-time error 203.
+void* MapFixedRegion(std::size_t bytes);
+// Gives a mapping of MapFixedRegion back, given the byte count it was made with; harmless on
+// a null block.
+void UnmapFixedRegion(void* block, std::size_t bytes);
+
+// A region filled from its start that grows, and may move, until it is trimmed; only the pages
+// written are counted, since the system backs no others.
+struct GrowingRegion {
+  std::uint8_t* data = nullptr;  // start of the mapping, or none yet
+  std::size_t mapped = 0;        // bytes of address space mapped at data
+  std::size_t used = 0;          // bytes written from data
+  std::size_t counted = 0;       // bytes counted for the region: used, rounded up to pages
+};
+
+// Maps a region anew or moves it to a mapping large enough for `extra` more bytes; running out
+// of memory is run-time error 203.
+void GrowRegion(GrowingRegion& region, std::size_t extra);
+// Counts the pages written up to region.used that are not counted yet.
+void CountWrittenPages(GrowingRegion& region);
+
+// Makes room for `extra` more bytes at the end of the region; data may move. Inline, since
+// the name table calls it twice for every entry it reads.
+inline void MakeRoomIn(GrowingRegion& region, std::size_t extra) {
+  if (region.used + extra > region.mapped) GrowRegion(region, extra);
+}
+// Notes that `bytes` more bytes were written at the end of the region (after MakeRoomIn).
+inline void CommitToRegion(GrowingRegion& region, std::size_t bytes) {
+  region.used += bytes;
+  if (region.used > region.counted) CountWrittenPages(region);
+}
+// Unmaps the pages of a region past those written, which were never counted; what is left is
+// a mapping of MapFixedRegion for the returned byte count (region.used, at least one).
+std::size_t TrimRegion(GrowingRegion& region);
+// Unmaps a region that was not trimmed, entirely, and empties the record.
+void ReleaseRegion(GrowingRegion& region);
+
+// ---- Reserved ranges ------------------------------------------------------------------------
+
+// An address range reserved without access, which costs no memory and keeps memory checkers
+// from scanning it, and opened for reading and writing from its start as it is used. It never
+// moves: blocks handed out from it stay where they are.
+struct ReservedRange {
+  std::uint8_t* base = nullptr;  // start of the range, or none
+  std::size_t reserved = 0;      // bytes of address space reserved at base, whole pages
+  std::size_t opened = 0;        // bytes from base open for reading and writing
+};
+
+// Reserves a new range of `bytes` bytes (whole pages) into an empty record; false when the
+// system refuses.
+bool ReserveRange(ReservedRange& range, std::size_t bytes);
+// Grows a range in place to `bytes` bytes (whole pages); false when the addresses after it are
+// taken.
+bool GrowRangeInPlace(ReservedRange& range, std::size_t bytes);
+// Opens the first `bytes` bytes of the range (no more than it reserves); false when the system
+// refuses.
+bool OpenRange(ReservedRange& range, std::size_t bytes);
+// Gives the memory behind the pages from offset `from` to offset `to` (both whole pages) back
+// to the system; they stay open and read as zero when next touched.
+void GiveBackPages(const ReservedRange& range, std::size_t from, std::size_t to);
+// Unmaps the whole range and empties the record.
+void FreeRange(ReservedRange& range);
+
+}  // namespace dos::internal
