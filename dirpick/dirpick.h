@@ -84,8 +84,8 @@ struct PickerExtensions {
   // Called for every entry the directory search finds; one it returns false for is not listed.
   bool (*Admit)(const dos::SearchRec& Rec) = nullptr;
   // Called for every listed entry while the list is read (dos::HostPathOf works on Rec); the
-  // bar starts on the first one it returns true for, with the page scrolled so that it shows,
-  // and on the first name when none.
+  // bar starts on the first in name order of those it returns true for, with the page scrolled
+  // so that it shows, and on the first name when none.
   bool (*StartHere)(const dos::SearchRec& Rec) = nullptr;
   // Called once the list is read with the number of entries (at least one); false ends the pick
   // at once with PickNoEntries, before anything is drawn.

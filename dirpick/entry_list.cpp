@@ -142,13 +142,17 @@ EntryNode* NewNode(const dos::SearchRec& rec) {
   return node;
 }
 
-// True when the additions admit the entry of the search record; notes the first one StartHere
-// chooses.
+// True when the additions admit the entry of the search record; notes the entry StartHere
+// chooses that comes first in name order.
 bool AdmitEntry(const dos::SearchRec& rec) {
   const PickerExtensions& extensions = Extensions();
   if (extensions.Admit != nullptr && !extensions.Admit(rec)) return false;
-  if (extensions.StartHere != nullptr && list_state.start.Empty() && extensions.StartHere(rec)) {
-    list_state.start.Assign(std::string_view(rec.Name, strnlen(rec.Name, sizeof rec.Name)));
+  if (extensions.StartHere != nullptr && extensions.StartHere(rec)) {
+    // The bar starts on the first in name order of the entries StartHere chooses.
+    const std::string_view name(rec.Name, strnlen(rec.Name, sizeof rec.Name));
+    if (list_state.start.Empty() || dos::CompareShort(name, list_state.start.View()) < 0) {
+      list_state.start.Assign(name);
+    }
   }
   return true;
 }

@@ -28,7 +28,8 @@ EntryCount ReadEntries(const dos::ShortString<255>& Mask, std::uint8_t Attr, Ent
 // What the additions (PickerExtensions) need of a node: its name, attributes and entry number.
 EntryInfo InfoOf(const EntryNode* Node);
 
-// The name of the entry the additions' StartHere chose in the last ReadEntries; empty when none.
+// The first in name order of the entries the additions' StartHere chose in the last
+// ReadEntries; empty when none.
 const dos::ShortString<12>& StartNameOfList();
 
 // The first node from Head on whose first Len characters of the name (cut to 12) equal Text
