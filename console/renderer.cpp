@@ -357,8 +357,7 @@ void NoteHandedBack(Renderer& renderer) {
 
 void ResumeRenderer(Renderer& renderer) {
   ForgetTerminal(renderer);
-  renderer.modes_pending = true;
-  if (!KeepsScreenShown(renderer.use)) {
+  if (renderer.modes_pending && !KeepsScreenShown(renderer.use)) {
     // The hand-back for the stop left or erased the screen: start again from a clean area.
     renderer.notice_shown = false;
     renderer.clear_first = true;

@@ -91,9 +91,11 @@ void ForgetTerminal(Renderer& renderer);
 // are off and nothing the program drew is to be taken away until the next frame. Safe in a
 // signal handler.
 void NoteHandedBack(Renderer& renderer);
-// Prepares the next frame after a resume, the hand-back for the stop having undone the
-// terminal's modes: it enters the alternate screen and turns mouse reports on again as at the
-// start, then draws every cell, after clearing the area unless what was shown was left in view.
+// Prepares the next frame after a resume: it draws every cell and sets every mode again. When
+// the stop was handed back (NoteHandedBack), it first enters the alternate screen and turns
+// mouse reports on again, as at the start, and clears the area unless what was shown was left
+// in view; after a stop that handed nothing back (SIGSTOP) the modes are on still, and entering
+// the alternate screen again would lose the normal screen's cursor.
 void ResumeRenderer(Renderer& renderer);
 // Appends to out the bytes that bring the terminal from the front copy to the image, and makes
 // the image the front copy. Nothing is appended when nothing changed. A terminal smaller than

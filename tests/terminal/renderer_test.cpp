@@ -517,6 +517,12 @@ TEST(Renderer, FirstFrameEntersTheModesTheUseAsksFor) {
     EXPECT_EQ(out.rfind(c.starts, 0), 0u) << c.name << ": " << testing::PrintToString(out);
     EXPECT_EQ(rig.terminal.AltScreenActive(), c.use.enter_alternate[0] != '\0') << c.name;
     EXPECT_EQ(rig.Render(screen), "") << c.name << ": the modes are entered once";
+    // A resume that nothing was handed back for (SIGSTOP) redraws where the program was.
+    console::ResumeRenderer(rig.renderer);
+    const std::string redraw = rig.Render(screen);
+    EXPECT_EQ(redraw.rfind("\x1b[?25l\x1b[H\x1b[0;", 0), 0u)
+        << c.name << ": " << testing::PrintToString(redraw);
+    EXPECT_EQ(redraw.find("\x1b[2J"), std::string::npos) << c.name;
   }
 }
 
