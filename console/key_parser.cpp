@@ -1,5 +1,5 @@
-// The key parser: ordinary keys, UTF-8 characters, and escape sequences in their common CSI
-// and SS3 forms or as the terminal's own description gives them.
+// The key parser: ordinary keys, UTF-8 characters, escape sequences in their common CSI and SS3
+// forms or as the terminal's own description gives them, and mouse reports.
 #include "console/key_parser.h"
 
 #include "dos/code_page.h"
@@ -57,6 +57,58 @@ std::uint8_t ScanOfFinalLetter(char final) {
     default:
       return 0;
   }
+}
+
+// The largest cell coordinate a mouse report may give.
+constexpr int kMaxMouseCoordinate = 32767;
+
+// A mouse event at a terminal cell.
+KeyEvent MouseKey(MouseEvent::Kind kind, int x, int y) {
+  return {KeyEvent::Kind::kMouse, static_cast<std::uint8_t>(kind), static_cast<std::int16_t>(x),
+          static_cast<std::int16_t>(y)};
+}
+
+// Makes the mouse event of a report's button code and cell: a left-button press and the wheel's
+// two steps, each without modifier keys; false for every other code (releases, motion, other
+// buttons, modifiers) and for a cell outside 1..kMaxMouseCoordinate.
+bool MouseEventOf(int button, int x, int y, KeyEvent& key) {
+  if (x < 1 || y < 1 || x > kMaxMouseCoordinate || y > kMaxMouseCoordinate) return false;
+  switch (button) {
+    case 0:
+      key = MouseKey(MouseEvent::Kind::kPress, x, y);
+      return true;
+    case 64:
+      key = MouseKey(MouseEvent::Kind::kWheelUp, x, y);
+      return true;
+    case 65:
+      key = MouseKey(MouseEvent::Kind::kWheelDown, x, y);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Decodes a complete SGR mouse report, CSI < button ; x ; y followed by M for a press (or a
+// wheel step) or m for a release; false for a report of nothing kept and for anything malformed.
+bool DecodeSgrMouse(std::string_view seq, KeyEvent& key) {
+  if (seq.size() < 4 || seq[2] != '<' || seq.back() != 'M') return false;
+  int numbers[3] = {0, 0, 0};
+  int count = 0;
+  bool has_digit = false;
+  for (char c : seq.substr(3, seq.size() - 4)) {
+    if (c >= '0' && c <= '9') {
+      numbers[count] = numbers[count] * 10 + (c - '0');
+      if (numbers[count] > kMaxMouseCoordinate) return false;
+      has_digit = true;
+    } else if (c == ';' && has_digit && count < 2) {
+      ++count;
+      has_digit = false;
+    } else {
+      return false;
+    }
+  }
+  if (count != 2 || !has_digit) return false;
+  return MouseEventOf(numbers[0], numbers[1], numbers[2], key);
 }
 
 // True when the byte ends a CSI or SS3 sequence.
@@ -151,10 +203,27 @@ void ContinueUtf8(KeyParser& p, unsigned char b, std::vector<KeyEvent>& out) {
   if (byte != 0) out.push_back(CharKey(byte));
 }
 
+// Continues an old-form mouse report, CSI M and three raw bytes (button, column, row, each sent
+// as 32 more than its value), which may be any bytes at all.
+void ContinueX10Mouse(KeyParser& p, unsigned char b, std::vector<KeyEvent>& out) {
+  p.pending.push_back(static_cast<char>(b));
+  if (p.pending.size() < 6) return;
+  const auto value = [&p](std::size_t i) { return static_cast<unsigned char>(p.pending[i]) - 32; };
+  KeyEvent key;
+  if (MouseEventOf(value(3), value(4), value(5), key)) out.push_back(key);
+  ResetKeyParser(p);
+}
+
 // Continues an escape sequence with its next byte.
 void ContinueSequence(KeyParser& p, unsigned char b, std::vector<KeyEvent>& out) {
   p.pending.push_back(static_cast<char>(b));
   const std::string_view seq = p.pending;
+
+  // With mouse reports on, CSI M begins one: its three bytes follow raw.
+  if (p.mouse && seq == "\x1b[M") {
+    p.in_x10 = true;
+    return;
+  }
 
   // The terminal's own key strings come first, so that its description wins over the
   // built-in forms.
@@ -184,7 +253,9 @@ void ContinueSequence(KeyParser& p, unsigned char b, std::vector<KeyEvent>& out)
   if (linux_function_key && seq.size() == 3) return;
   if (IsFinalByte(b) && (seq.size() > 3 || !linux_function_key)) {
     KeyEvent key;
-    if (DecodeSequence(seq, key)) out.push_back(key);
+    const bool decoded =
+        p.mouse && seq[2] == '<' ? DecodeSgrMouse(seq, key) : DecodeSequence(seq, key);
+    if (decoded) out.push_back(key);
     ResetKeyParser(p);  // a sequence no key has is swallowed whole
     return;
   }
@@ -212,7 +283,9 @@ void FeedByte(KeyParser& p, unsigned char b, std::vector<KeyEvent>& out) {
     }
     return;
   }
-  if (p.in_utf8) {
+  if (p.in_x10) {
+    ContinueX10Mouse(p, b, out);
+  } else if (p.in_utf8) {
     ContinueUtf8(p, b, out);
   } else if (!p.pending.empty()) {
     ContinueSequence(p, b, out);
@@ -228,6 +301,11 @@ void ResetKeyParser(KeyParser& parser) {
   parser.in_utf8 = false;
   parser.utf8_length = 0;
   parser.discarding = false;
+  parser.in_x10 = false;
+}
+
+void SetMouseReports(KeyParser& parser, bool on) {
+  parser.mouse = on;
 }
 
 void AddTerminalKey(KeyParser& parser, std::string_view sequence, KeyEvent event) {

@@ -1,6 +1,7 @@
-// The key parser: turns the bytes a terminal sends for keys into DOS key events. It is a pure
-// function of the bytes fed to it and of an explicit "time is up" event, which the caller sends
-// when no further byte has come within the Esc delay; nothing in it reads a clock.
+// The key parser: turns the bytes a terminal sends for keys into DOS key events, and its mouse
+// reports, once they are turned on, into mouse events. It is a pure function of the bytes fed
+// to it and of an explicit "time is up" event, which the caller sends when no further byte has
+// come within the Esc delay; nothing in it reads a clock.
 #pragma once
 
 #include <cstdint>
@@ -26,13 +27,23 @@ struct KeyParser {
   bool in_utf8 = false;                    // pending holds the start of a UTF-8 character
   std::size_t utf8_length = 0;             // bytes the pending UTF-8 character needs
   bool discarding = false;                 // dropping an overlong sequence up to its end
+  bool mouse = false;                      // the terminal was asked for mouse reports: decode them
+  bool in_x10 = false;  // pending holds CSI M and the first raw bytes of a mouse report
 };
 
-// Clears what is pending; the terminal's own key strings stay.
+// Clears what is pending; the terminal's own key strings and the mouse setting stay.
 void ResetKeyParser(KeyParser& parser);
 // Adds a key string from the terminal's description; strings that do not start with Esc
 // (they would clash with ordinary keys), a lone Esc and strings over 32 bytes are ignored.
 void AddTerminalKey(KeyParser& parser, std::string_view sequence, KeyEvent event);
+// Turns the decoding of mouse reports on or off (off at the start). With it on, the SGR form
+// CSI < b ; x ; y M/m and the older form CSI M b x y (three raw bytes, each 32 more than its
+// value) become KeyEvent::Kind::kMouse events with the terminal's 1-based cell in x and y: a
+// left-button press as MouseEvent::Kind::kPress, a wheel step up or down as kWheelUp or
+// kWheelDown. Releases, motion, the other buttons and those events with modifier keys held are
+// dropped whole. CSI M then always begins a report, even where the terminal's own key strings
+// give it to a key. With it off, mouse reports are ordinary unknown sequences.
+void SetMouseReports(KeyParser& parser, bool on);
 // Feeds bytes as they came from the terminal; the keys they complete are appended to out.
 void FeedKeyBytes(KeyParser& parser, std::string_view bytes, std::vector<KeyEvent>& out);
 // Tells the parser that the Esc delay has passed with no more bytes: a lone Esc becomes the

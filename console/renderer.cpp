@@ -15,6 +15,10 @@ constexpr int kCellCount = kScreenColumns * kScreenRows;
 constexpr int kPastLastColumn = kScreenColumns;  // cursor state after writing column 79
 // Plain style, cursor home, visible area cleared.
 constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[H\x1b[2J";
+// The xterm mouse reports: button presses and releases (1000), with coordinates in the SGR form
+// (1006), which has no limit on the coordinates; off in the reverse order.
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
 
 // One glyph as the bytes that show it (at most 3 for code page 437's UTF-8 forms).
 struct GlyphBytes {
@@ -173,17 +177,21 @@ void SetStyle(Renderer& r, std::uint8_t style, std::string& out) {
   r.term_style = style;
 }
 
-// The cheapest sequence that moves the cursor from where the terminal has it to the given
-// cell: an absolute position, a carriage return, a line break to the next row's start, or a
-// move along the row. Empty when the cursor is there already.
+// The cheapest sequence that moves the cursor from where the terminal has it to the given cell
+// of the screen: an absolute position (the screen's offset on the terminal added), a carriage
+// return, a line break to the next row's start, or a move along the row. A carriage return
+// goes to the terminal's first column, so it serves only a screen that stands there. Empty
+// when the cursor is there already.
 std::string MoveBytes(const Renderer& r, int row, int column) {
   if (r.term_cursor_row == row && r.term_cursor_column == column) return {};
+  const int terminal_row = row + r.offset_row;
+  const int terminal_column = column + r.offset_column;
   std::string best = "\x1b[";
-  if (row != 0 || column != 0) {
-    AppendNumber(row + 1, best);
-    if (column != 0) {
+  if (terminal_row != 0 || terminal_column != 0) {
+    AppendNumber(terminal_row + 1, best);
+    if (terminal_column != 0) {
       best += ';';
-      AppendNumber(column + 1, best);
+      AppendNumber(terminal_column + 1, best);
     }
   }
   best += 'H';
@@ -191,8 +199,9 @@ std::string MoveBytes(const Renderer& r, int row, int column) {
     if (candidate.size() < best.size()) best = std::move(candidate);
   };
   const bool known = r.term_cursor_row >= 0 && r.term_cursor_column >= 0;
-  if (known && column == 0 && row == r.term_cursor_row) consider("\r");
-  if (known && column == 0 && row == r.term_cursor_row + 1) consider("\r\n");
+  const bool at_left_edge = column == 0 && r.offset_column == 0;
+  if (known && at_left_edge && row == r.term_cursor_row) consider("\r");
+  if (known && at_left_edge && row == r.term_cursor_row + 1) consider("\r\n");
   if (known && row == r.term_cursor_row && r.term_cursor_column < kPastLastColumn) {
     // After the last column the cursor's place differs between terminals: only absolute
     // moves and carriage returns are safe from there.
@@ -270,23 +279,64 @@ std::size_t PutText(std::string_view text, char* out, std::size_t length, std::s
   return length;
 }
 
+// One of the use's screen-switching strings, up to its NUL (or the end of its room). Safe in a
+// signal handler.
+std::string_view SwitchString(const char (&text)[kScreenSwitchBytes]) {
+  std::size_t length = 0;
+  while (length < kScreenSwitchBytes && text[length] != '\0')
+    ++length;
+  return {text, length};
+}
+
+// True when the program draws on the alternate screen.
+bool UsesAlternateScreen(const TerminalUse& use) {
+  return use.enter_alternate[0] != '\0' && use.leave_alternate[0] != '\0';
+}
+
+// Places the screen on the terminal: in the middle of a larger terminal for a centred use
+// (rounded towards the top-left), otherwise, and on a terminal too small for it, at the
+// top-left corner.
+void PlaceScreen(Renderer& r) {
+  r.offset_row = 0;
+  r.offset_column = 0;
+  if (!r.use.centered || IsTooSmall(r.terminal_rows, r.terminal_columns)) return;
+  r.offset_row = (r.terminal_rows - kScreenRows) / 2;
+  r.offset_column = (r.terminal_columns - kScreenColumns) / 2;
+}
+
+// Appends the bytes that enter the alternate screen and turn mouse reports on, as the use asks.
+void EnterModes(Renderer& r, std::string& out) {
+  if (UsesAlternateScreen(r.use)) out += SwitchString(r.use.enter_alternate);
+  if (r.use.mouse) out += kMouseOn;
+  r.modes_pending = false;
+}
+
 }  // namespace
 
-void ResetRenderer(Renderer& renderer, ColorMode color_mode, GlyphMode glyph_mode) {
+bool KeepsScreenShown(const TerminalUse& use) {
+  return !UsesAlternateScreen(use) && !use.clear_at_end;
+}
+
+void ResetRenderer(Renderer& renderer, ColorMode color_mode, GlyphMode glyph_mode,
+                   const TerminalUse& use) {
   const int rows = renderer.terminal_rows;
   const int columns = renderer.terminal_columns;
   renderer = Renderer{};
   renderer.color_mode = color_mode;
   renderer.glyph_mode = glyph_mode;
+  renderer.use = use;
   renderer.terminal_rows = rows;
   renderer.terminal_columns = columns;
   renderer.clear_first = true;
+  renderer.modes_pending = true;
+  PlaceScreen(renderer);
 }
 
 void SetRendererTerminalSize(Renderer& renderer, int rows, int columns) {
   if (rows == renderer.terminal_rows && columns == renderer.terminal_columns) return;
   renderer.terminal_rows = rows;
   renderer.terminal_columns = columns;
+  PlaceScreen(renderer);
   // A resize may have rewrapped or moved what the terminal showed: start from a clean area.
   renderer.notice_shown = false;
   renderer.clear_first = true;
@@ -302,8 +352,22 @@ void ForgetTerminal(Renderer& renderer) {
   renderer.term_style = -1;
 }
 
+void NoteHandedBack(Renderer& renderer) {
+  renderer.modes_pending = true;
+}
+
+void ResumeRenderer(Renderer& renderer) {
+  ForgetTerminal(renderer);
+  if (renderer.modes_pending && !KeepsScreenShown(renderer.use)) {
+    // The hand-back for the stop left or erased the screen: start again from a clean area.
+    renderer.notice_shown = false;
+    renderer.clear_first = true;
+  }
+}
+
 void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out) {
   Renderer& r = renderer;
+  if (r.modes_pending) EnterModes(r, out);
   if (IsTooSmall(r.terminal_rows, r.terminal_columns)) {
     if (!r.notice_shown) ShowNotice(r, out);
     return;
@@ -324,8 +388,11 @@ void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out)
     r.clear_first = false;
     r.front_known = false;
     r.term_style = r.color_mode == ColorMode::kMonochrome ? 0 : -1;  // plain = monochrome normal
-    r.term_cursor_row = 0;
-    r.term_cursor_column = 0;
+    // The clear leaves the cursor home, which is the screen's top-left cell only when the
+    // screen stands at the terminal's corner.
+    const bool home_is_origin = r.offset_row == 0 && r.offset_column == 0;
+    r.term_cursor_row = home_is_origin ? 0 : -1;
+    r.term_cursor_column = home_is_origin ? 0 : -1;
   }
 
   for (int i = 0; i < kCellCount; ++i) {
@@ -365,10 +432,24 @@ void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out)
 std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int terminal_columns,
                            char* out, std::size_t capacity) {
   const Renderer& r = renderer;
+  // Until the first frame after the start or a resume, the modes are not on and the terminal
+  // shows nothing of the program's that the hand-back would have to take away.
+  const bool modes_on = !r.modes_pending;
+  std::size_t n = 0;
+  if (r.use.mouse && modes_on) n = PutText(kMouseOff, out, n, capacity);
+  if (UsesAlternateScreen(r.use)) {
+    n = PutText("\x1b[0m\x1b[?25h", out, n, capacity);
+    if (modes_on) n = PutText(SwitchString(r.use.leave_alternate), out, n, capacity);
+    return n;
+  }
+  if (r.use.clear_at_end) {
+    n = PutText("\x1b[0m", out, n, capacity);
+    if (modes_on) n = PutText("\x1b[2J\x1b[H", out, n, capacity);
+    return PutText("\x1b[?25h", out, n, capacity);
+  }
   const int rows = terminal_rows > 0 ? terminal_rows : r.terminal_rows;
   const int columns = terminal_columns > 0 ? terminal_columns : r.terminal_columns;
   const bool too_small = IsTooSmall(rows, columns);
-  std::size_t n = 0;
   if (too_small && !r.notice_shown) {
     n = PutText(kResetAndClear, out, n, capacity);
     n = PutText(NoticeFor(columns), out, n, capacity);
@@ -395,8 +476,11 @@ std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int term
   }
   const int last_row = (rows < kScreenRows && rows > 0 ? rows : kScreenRows) - 1;
   const bool below_last = target_row > last_row;
+  // The rows of a screen in view count from where it stands on the terminal; the notice
+  // stands at the top.
+  const int offset = too_small || r.notice_shown ? 0 : r.offset_row;
   n = PutText("\x1b[", out, n, capacity);
-  n = PutNumber((below_last ? last_row : target_row) + 1, out, n, capacity);
+  n = PutNumber(offset + (below_last ? last_row : target_row) + 1, out, n, capacity);
   n = PutText("H", out, n, capacity);
   if (below_last) n = PutText("\r\n", out, n, capacity);
   return n;

@@ -19,6 +19,28 @@ enum class ColorMode : std::uint8_t { kColor, kMonochrome };
 // to an 8-bit character set other than UTF-8 (box lines as + - |, other glyphs as '?').
 enum class GlyphMode : std::uint8_t { kUtf8, kEightBit };
 
+// Room for one of the terminal's own strings that enter or leave its alternate screen, with the
+// NUL that ends it.
+inline constexpr std::size_t kScreenSwitchBytes = 48;
+
+// How the program uses the terminal. The defaults are the test driver's way: the normal screen,
+// the 80x25 screen at its top-left corner, what was shown left in view at the end, no mouse.
+struct TerminalUse {
+  // The terminal's strings that enter and leave its alternate screen (terminfo smcup and
+  // rmcup, NUL-terminated); empty for a program that draws on the normal screen.
+  char enter_alternate[kScreenSwitchBytes] = {};
+  char leave_alternate[kScreenSwitchBytes] = {};
+  // On the normal screen: erase what was drawn at the hand-back, so that nothing is left
+  // (for a program that would use the alternate screen on a terminal that has none).
+  bool clear_at_end = false;
+  bool centered = false;  // the 80x25 screen stands in the middle of a larger terminal
+  bool mouse = false;     // the terminal's mouse reports are on while the program runs
+};
+
+// True when what the program showed stays in view after the hand-back: on the normal screen,
+// not erased at the end.
+bool KeepsScreenShown(const TerminalUse& use);
+
 // What the renderer needs to know about the screen to show.
 struct ScreenImage {
   const std::uint8_t* cells = nullptr;  // 4000 bytes: character then attribute, row by row
@@ -31,8 +53,16 @@ struct ScreenImage {
 struct Renderer {
   ColorMode color_mode = ColorMode::kColor;
   GlyphMode glyph_mode = GlyphMode::kUtf8;
+  TerminalUse use;
   int terminal_rows = kScreenRows;  // the terminal's size in cells
   int terminal_columns = kScreenColumns;
+  // Where the screen's top-left cell stands on the terminal, 0-based: 0, 0 unless centred on a
+  // larger terminal.
+  int offset_row = 0;
+  int offset_column = 0;
+  // The next frame first enters the alternate screen and turns mouse reports on (at the start
+  // and after a resume), for a use that has either.
+  bool modes_pending = false;
   // Front copy: per cell the glyph byte and the style actually shown (after the monochrome
   // mapping, so attributes that look alike compare equal).
   std::array<std::uint8_t, kScreenColumns * kScreenRows> front_glyph{};
@@ -46,31 +76,48 @@ struct Renderer {
   int term_style = -1;          // the style the terminal is set to; -1 unknown
 };
 
-// Starts a renderer for a terminal that shows unknown content: the first frame clears the
-// visible area and draws every cell.
-void ResetRenderer(Renderer& renderer, ColorMode color_mode, GlyphMode glyph_mode);
-// Records the terminal's size; a change makes the next frame a full redraw.
+// Starts a renderer for a terminal that shows unknown content: the first frame enters the
+// alternate screen and turns mouse reports on where the use asks for them, clears the visible
+// area and draws every cell.
+void ResetRenderer(Renderer& renderer, ColorMode color_mode, GlyphMode glyph_mode,
+                   const TerminalUse& use = {});
+// Records the terminal's size; a change makes the next frame a full redraw, with the screen
+// placed anew in the middle for a centred use.
 void SetRendererTerminalSize(Renderer& renderer, int rows, int columns);
-// Forgets what the terminal shows (after a resume, or whenever another program may have
-// drawn): the next frame draws every cell and sets every mode again, without clearing.
+// Forgets what the terminal shows (whenever another program may have drawn): the next frame
+// draws every cell and sets every mode again, without clearing.
 void ForgetTerminal(Renderer& renderer);
+// Notes that the hand-back's bytes were sent (for a stop, or at the end): the terminal's modes
+// are off and nothing the program drew is to be taken away until the next frame. Safe in a
+// signal handler.
+void NoteHandedBack(Renderer& renderer);
+// Prepares the next frame after a resume: it draws every cell and sets every mode again. When
+// the stop was handed back (NoteHandedBack), it first enters the alternate screen and turns
+// mouse reports on again, as at the start, and clears the area unless what was shown was left
+// in view; after a stop that handed nothing back (SIGSTOP) the modes are on still, and entering
+// the alternate screen again would lose the normal screen's cursor.
+void ResumeRenderer(Renderer& renderer);
 // Appends to out the bytes that bring the terminal from the front copy to the image, and makes
 // the image the front copy. Nothing is appended when nothing changed. A terminal smaller than
 // 80x25 gets a one-line notice asking to enlarge it instead, sent once per size.
 void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out);
 
 // Room enough for any hand-back sequence.
-inline constexpr std::size_t kHandBackBytes = 128;
+inline constexpr std::size_t kHandBackBytes = 128 + kScreenSwitchBytes;
 
-// Writes into out (at most capacity bytes) the sequence that hands the terminal back: default
+// Writes into out (at most capacity bytes) the sequence that hands the terminal back, mouse
+// reports turned off first where they were on. On the alternate screen: default colours, a
+// visible cursor, then the string that leaves it, which brings the normal screen back with its
+// contents and its cursor. On the normal screen with clear_at_end: default colours, the
+// visible area erased, the cursor home and visible. Otherwise what was shown stays: default
 // colours, a visible cursor, and the cursor at the start of the line below the lowest shown row
-// holding anything but blanks in attribute 07h (from the last row, a line break scrolls the
-// terminal by one line). terminal_rows and terminal_columns give the terminal's size at this
-// moment (0 when unknown: the size last recorded counts): a terminal found smaller than 80x25
-// that does not show the notice yet (it shrank after the last update) is cleared and gets the
-// notice first, so that no half-drawn screen is left, and the cursor goes below the notice.
-// Returns the length. Allocates nothing and touches no global state, so it may run in a signal
-// handler.
+// holding anything but blanks in attribute 07h (below the screen's last row, a line break
+// moves it on, scrolling the terminal by one line from its last row). terminal_rows and
+// terminal_columns give the terminal's size at this moment (0 when unknown: the size last
+// recorded counts): a terminal found smaller than 80x25 that does not show the notice yet (it
+// shrank after the last update) is cleared and gets the notice first, so that no half-drawn
+// screen is left, and the cursor goes below the notice. Returns the length. Allocates nothing
+// and touches no global state, so it may run in a signal handler.
 std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int terminal_columns,
                            char* out, std::size_t capacity);
 

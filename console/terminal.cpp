@@ -51,6 +51,8 @@ constexpr int kEndingSignals[] = {
 constexpr int kHandBackWriteMs = 100;
 // The longest the last update before the hand-back may wait for the terminal.
 constexpr int kFinalUpdateMs = 1000;
+// The longest time between two presses on one cell that makes the second a double press.
+constexpr std::int64_t kDoublePressMs = 400;
 
 // The keys that wait unread, in arrival order: at most the PC keyboard buffer's 15 keystrokes
 // (an extended key counts once); a key that finds the buffer full is dropped.
@@ -58,6 +60,15 @@ struct KeyBuffer {
   std::array<KeyEvent, kKeyBufferKeys> keys{};
   std::size_t first = 0;  // index of the oldest key
   std::size_t count = 0;  // keys waiting, 0..kKeyBufferKeys
+};
+
+// The last single press of the left button, which a second press on its cell soon after makes
+// a double press.
+struct LastPress {
+  bool armed = false;      // a single press waits for its second
+  std::int64_t at_ms = 0;  // monotonic time it arrived
+  std::int16_t x = 0;      // its cell on the 80x25 screen, 1-based
+  std::int16_t y = 0;
 };
 
 // The backend's record.
@@ -73,6 +84,7 @@ struct TerminalState {
   KeyBuffer buffer;                          // keys decoded and not yet handed out
   std::vector<KeyEvent> decoded;             // keys one read completed, reused
   std::int64_t last_byte_ms = 0;             // monotonic time of the last bytes read
+  LastPress last_press;                      // for telling a double press
   std::string frame;                         // the bytes of one update, reused
   volatile sig_atomic_t break_pending = 0;   // Ctrl-C came; WaitKey reports it
   bool ending_by_break = false;              // the break is being acted on: the program ends
@@ -177,6 +189,7 @@ void RestoreTerminal(bool final) {
   char bytes[kHandBackBytes];
   const std::size_t length = FormatHandBack(g_term.renderer, height, width, bytes, sizeof bytes);
   WriteAll(g_term.tty_fd, bytes, length, NowMs() + kHandBackWriteMs);
+  NoteHandedBack(g_term.renderer);
   errno = saved_errno;
 }
 
@@ -315,7 +328,7 @@ void TakeSignalNotes() {
   }
   if (g_term.resume_pending) {
     g_term.resume_pending = 0;
-    ForgetTerminal(g_term.renderer);
+    ResumeRenderer(g_term.renderer);
     ReadTerminalSize();
   }
 }
@@ -348,6 +361,39 @@ void DrainWakeUps() {
   }
 }
 
+// True while the terminal is too small to show the screen (the notice asks to enlarge it).
+bool TerminalTooSmall() {
+  return g_term.renderer.terminal_rows < kScreenRows ||
+         g_term.renderer.terminal_columns < kScreenColumns;
+}
+
+// Puts the mouse events among decoded keys onto the 80x25 screen, as they arrived at now_ms:
+// the terminal's cell less the screen's offset; an event outside the screen, or while the
+// terminal is too small to show it, is dropped. A press on the cell of the single press before
+// it, within the double-press time, becomes a double press, which ends the pair: a third
+// press is a single one again.
+void PlaceMouseEvents(std::vector<KeyEvent>& keys, std::int64_t now_ms) {
+  std::size_t kept = 0;
+  for (KeyEvent key : keys) {
+    if (key.kind == KeyEvent::Kind::kMouse) {
+      const int x = key.x - g_term.renderer.offset_column;
+      const int y = key.y - g_term.renderer.offset_row;
+      if (TerminalTooSmall() || x < 1 || x > kScreenColumns || y < 1 || y > kScreenRows) continue;
+      key.x = static_cast<std::int16_t>(x);
+      key.y = static_cast<std::int16_t>(y);
+      if (key.code == static_cast<std::uint8_t>(MouseEvent::Kind::kPress)) {
+        LastPress& last = g_term.last_press;
+        const bool second = last.armed && last.x == key.x && last.y == key.y &&
+                            now_ms - last.at_ms <= kDoublePressMs;
+        if (second) key.code = static_cast<std::uint8_t>(MouseEvent::Kind::kDoublePress);
+        last = LastPress{!second, now_ms, key.x, key.y};
+      }
+    }
+    keys[kept++] = key;
+  }
+  keys.resize(kept);
+}
+
 // Files decoded keys in the buffer; those that find it full are dropped.
 void FileKeys(std::vector<KeyEvent>& keys) {
   KeyBuffer& buffer = g_term.buffer;
@@ -368,10 +414,12 @@ void PullKeys() {
     char bytes[256];
     const ssize_t n = read(g_term.tty_fd, bytes, sizeof bytes);
     if (n > 0) {
+      const std::int64_t now_ms = NowMs();
       FeedKeyBytes(g_term.parser, std::string_view(bytes, static_cast<std::size_t>(n)),
                    g_term.decoded);
+      PlaceMouseEvents(g_term.decoded, now_ms);
       FileKeys(g_term.decoded);
-      g_term.last_byte_ms = NowMs();
+      g_term.last_byte_ms = now_ms;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -401,12 +449,6 @@ void WaitForInput(int timeout_ms) {
     KeyTimeout(g_term.parser, g_term.decoded);
     FileKeys(g_term.decoded);
   }
-}
-
-// True while the terminal is too small to show the screen (the notice asks to enlarge it).
-bool TerminalTooSmall() {
-  return g_term.renderer.terminal_rows < kScreenRows ||
-         g_term.renderer.terminal_columns < kScreenColumns;
 }
 
 // Backend: waits for the next key, redrawing at once when the terminal is resized or resumed.
@@ -483,14 +525,43 @@ GlyphMode GlyphModeOfLocale() {
   return max_char_bytes == 1 ? GlyphMode::kEightBit : GlyphMode::kUtf8;
 }
 
-// What the terminal's terminfo description says: its colours and its key strings.
+// What the terminal's terminfo description says: its colours, its key strings (given to the key
+// parser as they are read), and whether it has an alternate screen.
 struct TerminalDescription {
   bool found = false;
-  int colours = -1;  // -1 when it has none at all
+  int colours = -1;                               // -1 when it has none at all
+  char enter_alternate[kScreenSwitchBytes] = {};  // smcup without its padding; empty: none
+  char leave_alternate[kScreenSwitchBytes] = {};  // rmcup without its padding; empty: none
 };
 
-// Reads the terminfo entry of TERM: the number of colours and the key strings, which go to
-// the key parser.
+// Copies a terminfo string into fixed room, leaving out its padding ($<5>, $<2*/>), which
+// describes delays for old hardware terminals and is no part of the bytes sent. False (and
+// nothing copied) for a missing string, an empty one, and one that does not fit.
+bool CopyScreenSwitch(const char* capability, char (&out)[kScreenSwitchBytes]) {
+  out[0] = '\0';
+  if (capability == nullptr || capability == reinterpret_cast<const char*>(-1)) return false;
+  std::size_t length = 0;
+  for (const char* c = capability; *c != '\0'; ++c) {
+    if (c[0] == '$' && c[1] == '<') {
+      const char* end = std::strchr(c, '>');
+      if (end != nullptr) {
+        c = end;
+        continue;
+      }
+    }
+    if (length + 1 >= kScreenSwitchBytes) {
+      out[0] = '\0';
+      return false;
+    }
+    out[length++] = *c;
+  }
+  out[length] = '\0';
+  return length > 0;
+}
+
+// Reads the terminfo entry of TERM: the number of colours, the key strings, which go to the key
+// parser, and the strings that enter and leave the alternate screen, kept only when both are
+// there.
 TerminalDescription ReadTerminalDescription() {
   TerminalDescription description;
   const char* name = std::getenv("TERM");
@@ -535,6 +606,11 @@ TerminalDescription ReadTerminalDescription() {
       AddTerminalKey(g_term.parser, sequence, key.event);
     }
   }
+  if (!CopyScreenSwitch(tigetstr("smcup"), description.enter_alternate) ||
+      !CopyScreenSwitch(tigetstr("rmcup"), description.leave_alternate)) {
+    description.enter_alternate[0] = '\0';
+    description.leave_alternate[0] = '\0';
+  }
   del_curterm(cur_term);
   return description;
 }
@@ -571,6 +647,10 @@ int EscDelayFromEnvironment(const char* value) {
 }
 
 bool StartTerminalConsole() {
+  return StartTerminalConsole(TerminalSetup{});
+}
+
+bool StartTerminalConsole(const TerminalSetup& setup) {
   // Non-blocking, so that keys can be taken in whenever the program looks and no write can
   // keep the program from ending; the waits are the backend's own polls.
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
@@ -606,9 +686,21 @@ bool StartTerminalConsole() {
   raw.c_cc[VTIME] = 0;
   g_term.raw_modes = raw;
 
+  // The alternate screen where the terminal has one; without, the hand-back erases what was
+  // drawn instead, so that nothing of the program is left either way.
+  TerminalUse use;
+  if (setup.alternate_screen) {
+    std::memcpy(use.enter_alternate, description.enter_alternate, kScreenSwitchBytes);
+    std::memcpy(use.leave_alternate, description.leave_alternate, kScreenSwitchBytes);
+    use.clear_at_end = description.enter_alternate[0] == '\0';
+  }
+  use.centered = setup.centered;
+  use.mouse = setup.mouse;
+  SetMouseReports(g_term.parser, setup.mouse);
+
   ReadTerminalSize();
   ResetRenderer(g_term.renderer, monochrome ? ColorMode::kMonochrome : ColorMode::kColor,
-                GlyphModeOfLocale());
+                GlyphModeOfLocale(), use);
   InstallHandlers();
   dos::SetHandBack(&HandBackTerminal);
   std::atexit(&HandBackAtExit);
@@ -623,8 +715,9 @@ bool StartTerminalConsole() {
 void HandBackTerminal() {
   if (g_term.handed_back.load() || g_term.tty_fd < 0) return;
   // What the program showed last is what stays in view; a terminal that has stopped reading
-  // gets a short time for it, then the hand-back goes on without.
-  if (RenderUpdate()) {
+  // gets a short time for it, then the hand-back goes on without. A screen that the hand-back
+  // leaves or erases needs no last update.
+  if (KeepsScreenShown(g_term.renderer.use) && RenderUpdate()) {
     WriteAll(g_term.tty_fd, g_term.frame.data(), g_term.frame.size(), NowMs() + kFinalUpdateMs);
   }
   RestoreTerminal(true);

@@ -20,6 +20,11 @@
 // the buffer is full is dropped. While the terminal is smaller than 80x25 it shows a notice
 // and keys wait unread until the screen is in view again.
 //
+// A program that hands its result back to a shell (a picker command) asks, through
+// TerminalSetup, for the other way of showing the console: on the alternate screen, so that the
+// user's terminal is left exactly as it was found; in the middle of a large terminal; with the
+// mouse. See TerminalSetup.
+//
 // Environment: NO_COLOR (set and not empty) chooses the monochrome adapter, as does a
 // terminal whose terminfo description has no colours; ESCDELAY gives the time in milliseconds
 // that tells a lone Esc from an escape sequence (default 35); TERM names the terminfo entry
@@ -31,14 +36,43 @@
 
 namespace console {
 
-// Starts the console on the controlling terminal. Without one (or when it cannot be set up)
-// it draws nothing, writes one line on standard error and returns false; the caller should
-// then exit with status 1.
+// How the terminal backend shows the console; the defaults are the test driver's way: the
+// normal screen, the 80x25 screen at the terminal's top-left corner, what was shown left in
+// view at the end, no mouse.
+struct TerminalSetup {
+  // Show the console on the terminal's alternate screen, where its terminfo description has
+  // one (smcup and rmcup): entered before the first frame, left at every hand-back (after the
+  // colours are reset and the cursor shown), which brings the normal screen back with its
+  // contents and its cursor. A stop (Ctrl-Z) leaves it and the resume enters it again, drawn
+  // in full. On a terminal without one (or without a terminfo description) the console is
+  // drawn on the normal screen and the hand-back erases the visible area and puts the cursor
+  // home, so that nothing of the program is left.
+  bool alternate_screen = false;
+  // On a terminal larger than 80x25, stand the screen in its middle: its top-left cell at
+  // row (rows - 25) / 2 and column (columns - 80) / 2, counted from 0, placed again on every
+  // resize.
+  bool centered = false;
+  // Turn the terminal's mouse reports on (xterm button reports, SGR coordinates) while the
+  // program runs, off at every hand-back and on a stop. A left-button press arrives as the key
+  // 0 + kScanMouse with LastMouseEvent telling its cell (kDoublePress for a second press on the
+  // same cell within 400 ms), and so do wheel steps; releases, other buttons, presses with
+  // modifier keys and presses outside the 80x25 screen are dropped. While mouse reports are
+  // on, CSI M always begins a mouse report, whatever the terminal's key strings say.
+  bool mouse = false;
+};
+
+// Starts the console on the controlling terminal, shown the way setup asks. Without one (or
+// when it cannot be set up) it draws nothing, writes one line on standard error and returns
+// false; the caller should then exit with status 1.
+bool StartTerminalConsole(const TerminalSetup& setup);
+// The same with the default setup: the test driver's way.
 bool StartTerminalConsole();
 
-// Hands the terminal back now: brings it up to date, then restores its modes, default colours
-// and a visible cursor, with the cursor at the start of the line below the lowest row showing
-// anything. Only the first call does anything; later ones return at once.
+// Hands the terminal back now: restores its modes, default colours and a visible cursor, and
+// turns mouse reports off. On the normal screen (the default) it first brings the terminal up
+// to date and leaves the cursor at the start of the line below the lowest row showing anything;
+// the alternate screen is left, and a screen that is to leave nothing erased. Only the first
+// call does anything; later ones return at once.
 void HandBackTerminal();
 
 // The Esc delay in milliseconds for an ESCDELAY value (nullptr when unset): a whole number

@@ -13,14 +13,21 @@ namespace {
 
 using console::KeyEvent;
 
-// Key events as text: "0D" for a character, "0:48" for an extended key.
+// Key events as text: "0D" for a character, "0:48" for an extended key, "press@5,3" for a
+// mouse event at a cell.
 std::string Describe(const std::vector<KeyEvent>& keys) {
   std::string text;
-  char item[8];
+  char item[32];
   for (const KeyEvent& key : keys) {
     if (!text.empty()) text += ' ';
-    std::snprintf(item, sizeof item, key.kind == KeyEvent::Kind::kExtended ? "0:%02X" : "%02X",
-                  key.code);
+    if (key.kind == KeyEvent::Kind::kMouse) {
+      constexpr const char* kKinds[] = {"press", "double", "up", "down"};
+      const char* kind = key.code < std::size(kKinds) ? kKinds[key.code] : "?";
+      std::snprintf(item, sizeof item, "%s@%d,%d", kind, key.x, key.y);
+    } else {
+      std::snprintf(item, sizeof item, key.kind == KeyEvent::Kind::kExtended ? "0:%02X" : "%02X",
+                    key.code);
+    }
     text += item;
   }
   return text;
@@ -99,6 +106,68 @@ TEST(KeyParser, DecodesTheCommonFormsWholeAndSplit) {
   }
   console::KeyParser parser;
   EXPECT_EQ(Parse(parser, std::string_view("\0", 1), false), "0:03") << "Ctrl+@";
+}
+
+// Mouse reports, with the terminal asked for them: the SGR form and the old one of three raw
+// bytes.
+const Case kMouseForms[] = {
+    {"\x1b[<0;5;3M", "press@5,3"},
+    {"\x1b[<0;5;3M\x1b[<0;5;3m", "press@5,3"},  // the release is dropped
+    {"\x1b[<64;10;20M\x1b[<65;1;1M", "up@10,20 down@1,1"},
+    {"\x1b[<0;300;200M", "press@300,200"},  // beyond what the old form can say
+    {"a\x1b[<0;5;3Mb\x1b[A\x1b[<65;2;2M\x1bOB", "61 press@5,3 62 0:48 down@2,2 0:50"},
+    // Other buttons, motion, modifier keys, the horizontal wheel: dropped whole.
+    {"\x1b[<1;5;3M\x1b[<2;5;3M\x1b[<3;5;3M\x1b[<32;5;3M\x1b[<35;6;3Mx", "78"},
+    {"\x1b[<4;5;3M\x1b[<8;5;3M\x1b[<16;5;3M\x1b[<80;5;3M\x1b[<66;5;3M\x1b[<128;5;3Mx", "78"},
+    // Malformed reports are swallowed whole too, and one cut short is dropped at the timeout.
+    {"\x1b[<0;5M\x1b[<0;;3M\x1b[<0;5;3;1M\x1b[<0;0;3M\x1b[<0;99999;3M\x1b[<;5;3Mx", "78"},
+    {"\x1b[<0;5;3~\x1b[<0;5", ""},
+    // The old form: button, column and row, each 32 more than its value.
+    {"\x1b[M %#", "press@5,3"},
+    {"\x1b[M#%#", ""},  // release
+    {"\x1b[M`%#\x1b[Ma%#", "up@5,3 down@5,3"},
+    {"\x1b[M!%#\x1b[M0%#\x1b[M@%#x", "78"},  // middle button, a modifier, motion
+    {"\x1b[M \xff\xc8", "press@223,168"},    // raw bytes that are no UTF-8 here
+    {"\x1b[M \x1b[x", "78"},                 // nor an Esc: a column below 1 is dropped
+    {"\x1b[M %", ""},                        // cut short
+};
+
+TEST(KeyParser, DecodesMouseReportsWholeAndSplit) {
+  for (const Case& c : kMouseForms) {
+    for (bool split : {false, true}) {
+      console::KeyParser parser;
+      console::SetMouseReports(parser, true);
+      EXPECT_EQ(Parse(parser, c.bytes, split), c.keys)
+          << "bytes: " << testing::PrintToString(std::string(c.bytes))
+          << (split ? " (one byte at a time)" : "");
+    }
+  }
+  // A report cut short ends at the timeout, and the next byte is a key again.
+  console::KeyParser parser;
+  console::SetMouseReports(parser, true);
+  std::vector<KeyEvent> keys;
+  console::FeedKeyBytes(parser, "\x1b[M ", keys);
+  console::KeyTimeout(parser, keys);
+  console::FeedKeyBytes(parser, "b", keys);
+  EXPECT_EQ(Describe(keys), "62");
+}
+
+// Without mouse reports the parser is what it always was: a report is an unknown sequence (the
+// old form's three bytes are keys), and CSI M is whatever the terminal's own strings make it.
+// With them, CSI M always begins a report.
+TEST(KeyParser, MouseReportsOnlyWhenAskedFor) {
+  const struct {
+    bool mouse;
+    const char* keys;
+  } cases[] = {{false, "78 0:3B 20 25 23"}, {true, "press@5,3 78 press@5,3"}};
+  for (const auto& c : cases) {
+    console::KeyParser parser;
+    console::AddTerminalKey(parser, "\x1b[M", {KeyEvent::Kind::kExtended, 0x3B});
+    console::SetMouseReports(parser, c.mouse);
+    for (bool split : {false, true}) {
+      EXPECT_EQ(Parse(parser, "\x1b[<0;5;3Mx\x1b[M %#", split), c.keys) << c.mouse << split;
+    }
+  }
 }
 
 TEST(KeyParser, TimeoutTellsALoneEscFromASequence) {

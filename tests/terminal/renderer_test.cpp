@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "dos/code_page.h"
@@ -42,13 +43,19 @@ struct TestScreen {
   }
 };
 
-// A renderer and the terminal that shows its bytes.
+// A renderer and the terminal that shows its bytes, which has an alternate screen as an xterm
+// has.
 struct Rig {
   console::Renderer renderer;
-  pty_vterm::MemoryTerminal terminal{25, 80};
+  pty_vterm::ScreenView terminal;
 
-  explicit Rig(ColorMode color = ColorMode::kColor, GlyphMode glyphs = GlyphMode::kUtf8) {
-    console::ResetRenderer(renderer, color, glyphs);
+  explicit Rig(ColorMode color = ColorMode::kColor, GlyphMode glyphs = GlyphMode::kUtf8)
+      : Rig(25, 80, {}, color, glyphs) {}
+  Rig(int rows, int columns, const console::TerminalUse& use, ColorMode color = ColorMode::kColor,
+      GlyphMode glyphs = GlyphMode::kUtf8)
+      : terminal(rows, columns, true) {
+    console::SetRendererTerminalSize(renderer, rows, columns);
+    console::ResetRenderer(renderer, color, glyphs, use);
   }
   // Renders a frame, shows it, and returns its bytes.
   std::string Render(const TestScreen& screen) {
@@ -57,7 +64,36 @@ struct Rig {
     terminal.Feed(out);
     return out;
   }
+  // Hands the terminal back as the backend does, shows it, and returns its bytes.
+  std::string HandBack() {
+    char bytes[console::kHandBackBytes];
+    const std::size_t n =
+        console::FormatHandBack(renderer, terminal.Rows(), terminal.Columns(), bytes, sizeof bytes);
+    console::NoteHandedBack(renderer);
+    terminal.Feed(std::string_view(bytes, n));
+    return std::string(bytes, n);
+  }
 };
+
+// The strings that enter and leave the alternate screen, as the common terminfo entries give.
+constexpr const char* kEnterAlternate = "\x1b[?1049h";
+constexpr const char* kLeaveAlternate = "\x1b[?1049l";
+constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1000l";
+
+// A terminal use: on the alternate screen, or erased at the end, centred, with the mouse.
+enum class Screen { kKept, kAlternate, kCleared };
+console::TerminalUse Use(Screen screen, bool centered = false, bool mouse = false) {
+  console::TerminalUse use;
+  if (screen == Screen::kAlternate) {
+    std::strcpy(use.enter_alternate, kEnterAlternate);
+    std::strcpy(use.leave_alternate, kLeaveAlternate);
+  }
+  use.clear_at_end = screen == Screen::kCleared;
+  use.centered = centered;
+  use.mouse = mouse;
+  return use;
+}
 
 // Removes CSI sequences, CR and LF: what is left must be glyphs only.
 std::string GlyphBytesOnly(const std::string& out) {
@@ -335,6 +371,247 @@ TEST(Renderer, HandBackOnATerminalThatShrankLeavesTheNotice) {
   rig.Render(screen);
   const std::size_t m = console::FormatHandBack(rig.renderer, 10, 40, bytes, sizeof bytes);
   EXPECT_EQ(std::string(bytes, m), "\x1b[0m\x1b[?25h\x1b[2H");
+}
+
+// The screen of every test below: text in several places and colours, then a run of updates
+// that use every kind of cursor move.
+struct Update {
+  int row, column;
+  const char* text;
+  std::uint8_t attr;
+};
+const Update kUpdates[] = {
+    {5, 10, "X", 0x1F},  {5, 20, "Y", 0x1F},  {5, 22, "Z", 0x1F},
+    {6, 0, "A", 0x07},   {6, 1, "B", 0x87},   {24, 0, "last", 0x70},
+    {0, 0, "top", 0x4E}, {12, 79, "R", 0x2F}, {13, 0, "wrap", 0x2F},
+};
+
+// True when the terminal shows the screen's picture with its top-left cell at the offset, in
+// the same glyphs and colours as a terminal that shows it at its corner, and nothing else.
+testing::AssertionResult ShowsPictureAt(const pty_vterm::ScreenView& plain,
+                                        const pty_vterm::ScreenView& moved, int offset_row,
+                                        int offset_column) {
+  for (int row = 0; row < moved.Rows(); ++row) {
+    for (int column = 0; column < moved.Columns(); ++column) {
+      const int r = row - offset_row;
+      const int c = column - offset_column;
+      const bool inside = r >= 0 && r < 25 && c >= 0 && c < 80;
+      const pty_vterm::Cell want = inside ? plain.CellAt(r, c) : pty_vterm::Cell{};
+      const pty_vterm::Cell got = moved.CellAt(row, column);
+      if (got.text != want.text || got.fg != want.fg || got.bg != want.bg ||
+          got.blink != want.blink) {
+        return testing::AssertionFailure()
+               << "cell " << row << "," << column << " shows '" << got.text << "' "
+               << pty_vterm::DescribeColor(got.fg) << " on " << pty_vterm::DescribeColor(got.bg)
+               << ", not '" << want.text << "' " << pty_vterm::DescribeColor(want.fg) << " on "
+               << pty_vterm::DescribeColor(want.bg);
+      }
+    }
+  }
+  if (plain.CursorVisible() != moved.CursorVisible() ||
+      (plain.CursorVisible() && (moved.CursorRow() != plain.CursorRow() + offset_row ||
+                                 moved.CursorColumn() != plain.CursorColumn() + offset_column))) {
+    return testing::AssertionFailure()
+           << "cursor at " << moved.CursorRow() << "," << moved.CursorColumn();
+  }
+  return testing::AssertionSuccess();
+}
+
+TEST(Renderer, CentredScreenIsTheSamePictureAtItsOffset) {
+  struct Case {
+    int rows, columns;
+    int offset_row, offset_column;
+  };
+  const Case cases[] = {
+      {26, 81, 0, 0},    // too little room to move: exactly the bytes of the corner
+      {40, 100, 7, 10},  // both ways
+      {25, 101, 0, 10},  // columns only: no carriage returns
+      {41, 80, 8, 0},    // rows only: carriage returns still serve
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.rows) + "x" + std::to_string(c.columns);
+    Rig plain;
+    Rig centred(c.rows, c.columns, Use(Screen::kKept, true));
+    EXPECT_EQ(centred.renderer.offset_row, c.offset_row) << name;
+    EXPECT_EQ(centred.renderer.offset_column, c.offset_column) << name;
+    TestScreen screen;
+    screen.Put(2, 3, "\xDA\xC4\xBF", 0x1F);
+    screen.cursor_shown = true;
+    for (const Update& u : kUpdates) {
+      screen.Put(u.row, u.column, u.text, u.attr);
+      screen.cursor_row = u.row;
+      screen.cursor_column = u.column + 1;
+      const std::string plain_bytes = plain.Render(screen);
+      const std::string centred_bytes = centred.Render(screen);
+      const std::string step = name + " after '" + u.text + "'";
+      EXPECT_TRUE(ShowsPictureAt(plain.terminal, centred.terminal, c.offset_row, c.offset_column))
+          << step;
+      if (c.offset_row == 0 && c.offset_column == 0) {
+        EXPECT_EQ(centred_bytes, plain_bytes) << step;
+      }
+      if (c.offset_column != 0) {
+        EXPECT_EQ(centred_bytes.find('\r'), std::string::npos)
+            << step << ": " << testing::PrintToString(centred_bytes);
+      }
+    }
+  }
+
+  // The positions carry the offset: row 6, column 11 of the screen is row 14, column 21 of a
+  // 40x100 terminal, and the next row's start is a position too.
+  Rig centred(40, 100, Use(Screen::kKept, true));
+  TestScreen screen;
+  centred.Render(screen);
+  screen.Put(5, 10, "X", 0x1F);
+  EXPECT_EQ(centred.Render(screen), "\x1b[13;21H\x1b[97;44mX");
+  screen.Put(6, 0, "A", 0x07);
+  EXPECT_EQ(centred.Render(screen), "\x1b[14;11H\x1b[37;40mA");
+}
+
+TEST(Renderer, CentredScreenIsPlacedAgainOnEveryResize) {
+  Rig plain;
+  Rig centred(40, 100, Use(Screen::kKept, true));
+  TestScreen screen;
+  screen.Put(0, 0, "corner", 0x1F);
+  screen.Put(24, 74, "corner", 0x1F);
+  plain.Render(screen);
+  centred.Render(screen);
+  struct Case {
+    int rows, columns;
+    int offset_row, offset_column;  // -1: the notice shows
+  };
+  const Case cases[] = {{50, 120, 12, 20}, {24, 100, -1, -1}, {25, 80, 0, 0}, {40, 100, 7, 10}};
+  for (const Case& c : cases) {
+    centred.terminal.Resize(c.rows, c.columns);
+    console::SetRendererTerminalSize(centred.renderer, c.rows, c.columns);
+    centred.Render(screen);
+    const std::string name = std::to_string(c.rows) + "x" + std::to_string(c.columns);
+    if (c.offset_row < 0) {
+      EXPECT_EQ(centred.terminal.RowText(0), "Please enlarge the terminal to at least 80x25.")
+          << name << ": the notice stands where it always does";
+      continue;
+    }
+    EXPECT_TRUE(ShowsPictureAt(plain.terminal, centred.terminal, c.offset_row, c.offset_column))
+        << name;
+  }
+}
+
+TEST(Renderer, FirstFrameEntersTheModesTheUseAsksFor) {
+  struct Case {
+    const char* name;
+    console::TerminalUse use;
+    std::string starts;  // the frame's first bytes
+  };
+  const Case cases[] = {
+      {"alternate screen, mouse", Use(Screen::kAlternate, false, true),
+       std::string(kEnterAlternate) + kMouseOn + "\x1b[?25l\x1b[0m\x1b[H\x1b[2J"},
+      {"alternate screen", Use(Screen::kAlternate), std::string(kEnterAlternate) + "\x1b[?25l"},
+      {"cleared at the end, mouse", Use(Screen::kCleared, false, true),
+       std::string(kMouseOn) + "\x1b[?25l"},
+      {"the driver's way", Use(Screen::kKept), "\x1b[?25l\x1b[0m\x1b[H\x1b[2J"},
+  };
+  for (const Case& c : cases) {
+    Rig rig(25, 80, c.use);
+    TestScreen screen;
+    screen.Put(3, 3, "x", 0x07);
+    const std::string out = rig.Render(screen);
+    EXPECT_EQ(out.rfind(c.starts, 0), 0u) << c.name << ": " << testing::PrintToString(out);
+    EXPECT_EQ(rig.terminal.AltScreenActive(), c.use.enter_alternate[0] != '\0') << c.name;
+    EXPECT_EQ(rig.Render(screen), "") << c.name << ": the modes are entered once";
+    // A resume that nothing was handed back for (SIGSTOP) redraws where the program was.
+    console::ResumeRenderer(rig.renderer);
+    const std::string redraw = rig.Render(screen);
+    EXPECT_EQ(redraw.rfind("\x1b[?25l\x1b[H\x1b[0;", 0), 0u)
+        << c.name << ": " << testing::PrintToString(redraw);
+    EXPECT_EQ(redraw.find("\x1b[2J"), std::string::npos) << c.name;
+  }
+}
+
+TEST(Renderer, HandBackBytesOfEachSetup) {
+  struct Case {
+    const char* name;
+    console::TerminalUse use;
+    int rows, columns;
+    int text_row;  // where the screen shows text, 0-based
+    std::string expected;
+  };
+  const std::string plain = "\x1b[0m\x1b[?25h";
+  const Case cases[] = {
+      {"alternate screen: left after the colours and the cursor", Use(Screen::kAlternate), 25, 80,
+       3, plain + kLeaveAlternate},
+      {"alternate screen, mouse: reports off first", Use(Screen::kAlternate, true, true), 40, 100,
+       3, kMouseOff + plain + kLeaveAlternate},
+      {"alternate screen on a terminal that shrank: left all the same", Use(Screen::kAlternate), 20,
+       60, 3, plain + kLeaveAlternate},
+      {"cleared: colours, erase, home, cursor", Use(Screen::kCleared), 25, 80, 3,
+       "\x1b[0m\x1b[2J\x1b[H\x1b[?25h"},
+      {"cleared, centred, mouse", Use(Screen::kCleared, true, true), 40, 100, 24,
+       std::string(kMouseOff) + "\x1b[0m\x1b[2J\x1b[H\x1b[?25h"},
+      {"kept, mouse", Use(Screen::kKept, false, true), 25, 80, 3, kMouseOff + plain + "\x1b[5H"},
+      {"kept, centred: below the text at the offset", Use(Screen::kKept, true), 40, 100, 3,
+       plain + "\x1b[12H"},
+      {"kept, centred, text on the last row: a line below it", Use(Screen::kKept, true), 40, 100,
+       24, plain + "\x1b[32H\r\n"},
+  };
+  for (const Case& c : cases) {
+    Rig rig(c.rows, c.columns, c.use);
+    TestScreen screen;
+    screen.Put(c.text_row, 5, "x", 0x07);
+    rig.Render(screen);
+    EXPECT_EQ(rig.HandBack(), c.expected) << c.name;
+  }
+}
+
+// A stop hands back as the end does, and the resume enters the modes again and draws in full;
+// between the two, the program has nothing on the terminal to take away.
+TEST(Renderer, AlternateOrClearedScreenLeavesTheTerminalAsFoundAcrossAStop) {
+  struct Case {
+    const char* name;
+    console::TerminalUse use;
+  };
+  const Case cases[] = {
+      {"alternate screen", Use(Screen::kAlternate, true, true)},
+      {"cleared", Use(Screen::kCleared, true, true)},
+  };
+  for (const Case& c : cases) {
+    const bool alternate = c.use.enter_alternate[0] != '\0';
+    Rig rig(40, 100, c.use);
+    rig.terminal.Feed("$ first\r\n$ second\r\n$ ");
+    const std::string before = rig.terminal.ScreenText();
+    // What the terminal is to show once handed back: the shell's lines, or nothing at all.
+    const auto handed_back = [&](const char* when) {
+      EXPECT_FALSE(rig.terminal.AltScreenActive()) << c.name << when;
+      EXPECT_TRUE(rig.terminal.CursorVisible()) << c.name << when;
+      if (alternate) {
+        EXPECT_EQ(rig.terminal.ScreenText(), before) << c.name << when;
+        EXPECT_EQ(rig.terminal.CursorRow(), 2) << c.name << when;
+        EXPECT_EQ(rig.terminal.CursorColumn(), 2) << c.name << when;
+      } else {
+        EXPECT_EQ(rig.terminal.ScreenText(), std::string(40, '\n')) << c.name << when;
+        EXPECT_EQ(rig.terminal.CursorRow(), 0) << c.name << when;
+        EXPECT_EQ(rig.terminal.CursorColumn(), 0) << c.name << when;
+      }
+    };
+    TestScreen screen;
+    screen.Fill(' ', 0x1F);
+    screen.Put(0, 0, "Ready", 0x1F);
+    rig.Render(screen);
+    EXPECT_EQ(rig.terminal.RowText(7), std::string(10, ' ') + "Ready") << c.name;
+
+    EXPECT_NE(rig.HandBack().find(kMouseOff), std::string::npos) << c.name;
+    handed_back(": stopped");
+    EXPECT_EQ(rig.HandBack(), "\x1b[0m\x1b[?25h") << c.name << ": an end while stopped";
+
+    console::ResumeRenderer(rig.renderer);
+    const std::string resumed = rig.Render(screen);
+    const std::string enter = (alternate ? kEnterAlternate : "") + std::string(kMouseOn);
+    EXPECT_EQ(resumed.rfind(enter + "\x1b[?25l\x1b[0m\x1b[H\x1b[2J", 0), 0u)
+        << c.name << ": " << testing::PrintToString(resumed);
+    EXPECT_EQ(rig.terminal.RowText(7), std::string(10, ' ') + "Ready") << c.name;
+    EXPECT_EQ(rig.terminal.CellAt(31, 89).bg, Color::Indexed(4)) << c.name << ": drawn in full";
+
+    rig.HandBack();
+    handed_back(": at the end");
+  }
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/pty_vterm.h"
+#include "tests/support/session.h"
 
 namespace {
 
@@ -27,10 +30,11 @@ pty_vterm::LaunchOptions Probe(const std::string& term, std::vector<std::string>
   return run;
 }
 
-// The key codes echoed so far.
+// The key codes echoed so far (after the pattern's words, on a terminal where the screen stands
+// off the top).
 std::vector<std::string> Echoed(const PtySession& term) {
   std::vector<std::string> tokens;
-  for (int row = kEchoRow; row < 25; ++row) {
+  for (int row = kEchoRow; row < term.Rows(); ++row) {
     std::istringstream words(term.RowText(row));
     for (std::string word; words >> word;)
       tokens.push_back(word);
@@ -324,6 +328,292 @@ TEST(TerminalBackend, WithoutControllingTerminalSaysSoAndExitsWithOne) {
   EXPECT_EQ(run.out, "");
   ASSERT_FALSE(run.err.empty());
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+}
+
+// ---- The other setup: alternate screen, centred, mouse -----------------------------------
+
+// What the shell shows before the probe starts, and where its cursor is then.
+constexpr const char* kShellLines = "$ first\\n$ second\\n$ ";
+const std::string kShellScreen = "$ first\n$ second\n$\n";
+constexpr int kShellCursorRow = 2;
+constexpr int kShellCursorColumn = 2;
+
+// The probe started from a shell that first writes kShellLines, on a terminal of the given type
+// and size, with the setup's arguments.
+pty_vterm::LaunchOptions ProbeAfterShell(const std::string& term, std::vector<std::string> args,
+                                         int rows = 25, int columns = 80) {
+  pty_vterm::LaunchOptions run = Probe(term, {"ESCDELAY=25", "LANG=C.UTF-8"});
+  run.argv = {"/bin/bash", "-c", std::string("printf '") + kShellLines + "'; exec \"$0\" \"$@\"",
+              TERMINAL_PROBE_PATH};
+  run.argv.insert(run.argv.end(), args.begin(), args.end());
+  run.rows = rows;
+  run.columns = columns;
+  return run;
+}
+
+// The screen without the lines that hold only blanks at its end, as a shell's screen compares.
+std::string TrimmedScreen(const PtySession& term) {
+  std::string text = term.ScreenText();
+  while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0)
+    text.pop_back();
+  return text;
+}
+
+// True when the mouse reports are off at the end of what the program wrote: each was turned
+// off after it was last turned on.
+testing::AssertionResult MouseReportsOff(const std::string& output) {
+  for (const char* mode : {"1000", "1006"}) {
+    const std::size_t on = output.rfind(std::string("\x1b[?") + mode + "h");
+    const std::size_t off = output.rfind(std::string("\x1b[?") + mode + "l");
+    if (on != std::string::npos && (off == std::string::npos || off < on)) {
+      return testing::AssertionFailure() << "mode " << mode << " left on";
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+// True when the mouse reports are on now.
+bool MouseReportsOn(const std::string& output) {
+  return output.rfind("\x1b[?1000h") != std::string::npos && !MouseReportsOff(output);
+}
+
+// A test of the terminal's other setup.
+class Setup : public test_support::SessionTest {};
+
+// A test of the terminal's other setup, a case of a table at a time.
+template <typename Case>
+class SetupTest : public test_support::SessionTest, public testing::WithParamInterface<Case> {};
+
+// The name of a case in test names: its name with the characters GoogleTest allows.
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+  std::string name = info.param.name;
+  for (char& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
+}
+
+// A way out of the probe: keys typed or a signal sent, and how it ends.
+struct WayOut {
+  const char* name;
+  const char* keys;  // typed, or nullptr
+  int signal;        // sent instead
+  int exit_code;     // -1: it ends by a signal
+};
+void PrintTo(const WayOut& c, std::ostream* out) {
+  *out << c.name;
+}
+
+using WaysOut = SetupTest<WayOut>;
+
+// Every way out leaves the alternate screen and turns the mouse reports off: the shell's screen
+// and cursor are back as they were (a run-time error's report is then written where the
+// cursor stood).
+TEST_P(WaysOut, LeaveTheNormalScreenAsItWasWithTheMouseOff) {
+  const WayOut& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start(ProbeAfterShell("xterm-256color", {"alternate", "mouse"})));
+  ASSERT_NO_FATAL_FAILURE(WaitForText("Ready"));
+  EXPECT_TRUE(term_.AltScreenActive());
+  EXPECT_TRUE(MouseReportsOn(term_.Output()));
+  if (c.keys != nullptr) {
+    ASSERT_TRUE(term_.Send(c.keys));
+  } else {
+    ASSERT_TRUE(term_.Signal(c.signal));
+  }
+  ASSERT_NO_FATAL_FAILURE(ExpectHandedBack(test_support::ScreenUse::kAlternateLeft));
+  EXPECT_EQ(term_.Exit().exited, c.exit_code >= 0);
+  if (c.exit_code >= 0) {
+    EXPECT_EQ(term_.Exit().code, c.exit_code);
+  } else {
+    EXPECT_EQ(term_.Exit().signal, c.signal != 0 ? c.signal : SIGABRT);
+  }
+  EXPECT_TRUE(MouseReportsOff(term_.Output()));
+  if (c.exit_code == 202) {
+    EXPECT_EQ(term_.RowText(0), "$ first");
+    EXPECT_EQ(term_.RowText(1), "$ second");
+    EXPECT_EQ(term_.RowText(2).rfind("$ Runtime error 202 at ", 0), 0u) << term_.ScreenText();
+    return;
+  }
+  EXPECT_EQ(TrimmedScreen(term_), kShellScreen);
+  EXPECT_EQ(term_.CursorRow(), kShellCursorRow);
+  EXPECT_EQ(term_.CursorColumn(), kShellCursorColumn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AlternateScreen, WaysOut,
+    testing::Values(WayOut{"normal end", "q", 0, 0}, WayOut{"run-time error", "e", 0, 202},
+                    WayOut{"break key", "\x03", 0, 255}, WayOut{"SIGTERM", nullptr, SIGTERM, -1},
+                    WayOut{"SIGHUP", nullptr, SIGHUP, -1}, WayOut{"crash signal", "!", 0, -1}),
+    CaseName<WayOut>);
+
+// A stop that hands nothing back (SIGSTOP, as a debugger stops) leaves the alternate screen as
+// it is: the continued program redraws there, without entering it again, which would take the
+// normal screen's saved cursor away.
+TEST_F(Setup, StopAndContinueWithoutCtrlZStayOnTheAlternateScreen) {
+  ASSERT_NO_FATAL_FAILURE(Start(ProbeAfterShell("xterm-256color", {"alternate", "mouse"})));
+  ASSERT_NO_FATAL_FAILURE(WaitForText("Ready"));
+  ASSERT_TRUE(term_.Signal(SIGSTOP));
+  ASSERT_TRUE(term_.Signal(SIGCONT));
+  EXPECT_EQ(SendKey(term_, "a"), "61");
+  ASSERT_TRUE(term_.Send("q"));
+  ASSERT_NO_FATAL_FAILURE(ExpectHandedBack(test_support::ScreenUse::kAlternateLeft));
+  EXPECT_EQ(TrimmedScreen(term_), kShellScreen);
+  EXPECT_EQ(term_.CursorRow(), kShellCursorRow);
+  EXPECT_EQ(term_.CursorColumn(), kShellCursorColumn);
+  EXPECT_TRUE(MouseReportsOff(term_.Output()));
+}
+
+// A terminal type and the setup's arguments.
+struct SetupCase {
+  const char* name;
+  const char* term;  // "" for no TERM at all
+  std::vector<std::string> args;
+};
+void PrintTo(const SetupCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+using NoAlternateScreen = SetupTest<SetupCase>;
+
+// A terminal without an alternate screen is drawn on as ever, and the hand-back erases all it
+// shows, so that nothing of the program is left; the cursor is home.
+TEST_P(NoAlternateScreen, HandBackErasesWhatWasDrawn) {
+  const SetupCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start(ProbeAfterShell(c.term, c.args, 30, 90)));
+  ASSERT_NO_FATAL_FAILURE(WaitForText("Ready"));
+  ASSERT_TRUE(term_.Send("q"));
+  ASSERT_NO_FATAL_FAILURE(ExpectHandedBack(test_support::ScreenUse::kNormalOnly));
+  EXPECT_EQ(term_.Exit().code, 0);
+  EXPECT_EQ(TrimmedScreen(term_), "\n");
+  EXPECT_EQ(term_.CursorRow(), 0);
+  EXPECT_EQ(term_.CursorColumn(), 0);
+  EXPECT_TRUE(MouseReportsOff(term_.Output()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, NoAlternateScreen,
+    testing::Values(SetupCase{"vt220", "vt220", {"alternate"}},
+                    SetupCase{"linux with the mouse", "linux", {"alternate", "mouse"}},
+                    SetupCase{"no TERM centred", "", {"alternate", "centered"}}),
+    CaseName<SetupCase>);
+
+// The pattern stands in the middle of a 100x40 terminal, moves to the middle again on a resize,
+// and at the end the cursor goes below it.
+TEST_F(Setup, CentredScreenStandsInTheMiddleThroughResizes) {
+  ASSERT_NO_FATAL_FAILURE(Start(ProbeAfterShell("xterm-256color", {"centered"}, 40, 100)));
+  ASSERT_NO_FATAL_FAILURE(WaitForText("Ready"));
+  const std::string box = "\u250C\u2500\u2500\u2500\u2500\u2510";
+  EXPECT_EQ(term_.RowText(7), std::string(10, ' ') + box) << term_.ScreenText();
+  EXPECT_EQ(term_.RowText(12), std::string(10, ' ') + "Ready");
+  EXPECT_EQ(term_.CellAt(7, 10).bg, Color::Indexed(4));
+  EXPECT_EQ(term_.RowText(0), "") << "the area around the screen is cleared";
+  EXPECT_EQ(SendKey(term_, "a"), "61");
+  EXPECT_EQ(term_.RowText(13), std::string(10, ' ') + "61");
+
+  ASSERT_TRUE(term_.Resize(50, 120));
+  ASSERT_TRUE(
+      term_.WaitUntil([&] { return term_.RowText(12) == std::string(20, ' ') + box; }, kLimit))
+      << term_.ScreenText();
+  EXPECT_EQ(term_.RowText(7), "") << term_.ScreenText();
+  EXPECT_EQ(term_.RowText(18), std::string(20, ' ') + "61");
+  ASSERT_TRUE(term_.Send("q"));
+  ASSERT_NO_FATAL_FAILURE(ExpectHandedBack());
+  EXPECT_EQ(term_.CursorRow(), 12 + kEchoRow + 1) << "below the echo row";
+  EXPECT_EQ(term_.CursorColumn(), 0);
+}
+
+// A mouse setup and what arrives for the bytes a terminal sends.
+struct MouseCase {
+  const char* name;
+  std::vector<std::string> args;
+  int rows, columns;
+  std::vector<std::pair<std::string, std::string>> steps;  // bytes -> echoed
+};
+void PrintTo(const MouseCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+using MouseEvents = SetupTest<MouseCase>;
+
+// Mouse events arrive as the console's mouse key at the cell of the 80x25 screen: the offset of
+// a centred screen taken off, events outside the screen and the buttons not kept dropped, a
+// second press on one cell soon after the first a double press, which ends the pair.
+TEST_P(MouseEvents, ArriveAtTheirCells) {
+  const MouseCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start(ProbeAfterShell("xterm-256color", c.args, c.rows, c.columns)));
+  ASSERT_NO_FATAL_FAILURE(WaitForText("Ready"));
+  for (const auto& [bytes, echoed] : c.steps) {
+    EXPECT_EQ(SendKey(term_, bytes), echoed) << testing::PrintToString(bytes);
+  }
+  ASSERT_TRUE(term_.Send("q"));
+  const bool alternate = std::find(c.args.begin(), c.args.end(), "alternate") != c.args.end();
+  ASSERT_NO_FATAL_FAILURE(ExpectHandedBack(alternate ? test_support::ScreenUse::kAlternateLeft
+                                                     : test_support::ScreenUse::kNormalOnly));
+  EXPECT_TRUE(MouseReportsOff(term_.Output()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Setups, MouseEvents,
+    testing::Values(MouseCase{"at the corner",
+                              {"mouse"},
+                              25,
+                              80,
+                              {{"\x1b[<0;5;3M\x1b[<0;5;3m", "press@5,3"},
+                               {"\x1b[<0;9;4M\x1b[<0;9;4m\x1b[<0;9;4M\x1b[<0;9;4m\x1b[<0;9;4M",
+                                "press@9,4 double@9,4 press@9,4"},
+                               {"\x1b[<0;10;4M\x1b[<0;11;4M", "press@10,4 press@11,4"},
+                               {"\x1b[<64;7;8M\x1b[<65;7;8M", "up@7,8 down@7,8"},
+                               {"\x1b[M %#\x1b[M#%#", "press@5,3"},  // the old form
+                               {"\x1b[<2;9;9M\x1b[<1;9;9M\x1b[<4;9;9Mx", "78"},
+                               {"\x1b[<0;80;25M\x1b[<0;81;25M\x1b[<0;80;26Mx", "press@80,25 78"}}},
+                    MouseCase{
+                        "centred on the alternate screen",
+                        {"mouse", "centered", "alternate"},
+                        40,
+                        100,
+                        {{"\x1b[<0;11;8M", "press@1,1"},
+                         {"\x1b[<0;90;32M\x1b[<0;90;32M", "press@80,25 double@80,25"},
+                         {"\x1b[<65;50;20M", "down@40,13"},
+                         {"\x1b[<0;10;8M\x1b[<0;91;32M\x1b[<0;50;7M\x1b[<64;50;33Mx", "78"}}}),
+    CaseName<MouseCase>);
+
+// Ctrl-Z leaves the alternate screen and turns the mouse off for the shell; fg enters it again,
+// drawn in full, with the mouse on.
+TEST_F(Setup, CtrlZAndFgLeaveAndEnterTheAlternateScreen) {
+  pty_vterm::LaunchOptions run = ProbeAfterShell("xterm-256color", {});
+  run.argv = {"/bin/bash", "-c",
+              "set -m; printf '$ first\\n'; \"$0\" alternate mouse; echo \"stopped $?\"; "
+              "read -r line; fg; echo \"done $?\"",
+              TERMINAL_PROBE_PATH};
+  ASSERT_NO_FATAL_FAILURE(Start(run));
+  ASSERT_NO_FATAL_FAILURE(WaitForText("Ready"));
+  EXPECT_EQ(SendKey(term_, "a"), "61");
+
+  ASSERT_TRUE(term_.Send("\x1a"));
+  ASSERT_NO_FATAL_FAILURE(WaitForText("stopped 148"));
+  EXPECT_FALSE(term_.AltScreenActive());
+  EXPECT_TRUE(MouseReportsOff(term_.Output()));
+  EXPECT_TRUE(term_.CursorVisible());
+  EXPECT_TRUE(pty_vterm::SameTermios(term_.TermiosBefore(), term_.TermiosNow()));
+  EXPECT_EQ(term_.RowText(0), "$ first");
+  EXPECT_EQ(term_.ScreenText().find("Ready"), std::string::npos) << "nothing of the program's";
+
+  ASSERT_TRUE(term_.Send("\n"));
+  ASSERT_TRUE(term_.WaitUntil(
+      [&] { return term_.AltScreenActive() && term_.RowText(5) == "Ready"; }, kLimit))
+      << term_.ScreenText();
+  EXPECT_EQ(term_.RowText(kEchoRow), "61") << "drawn in full";
+  EXPECT_TRUE(MouseReportsOn(term_.Output()));
+  EXPECT_EQ(SendKey(term_, "\x1b[<0;3;4M"), "press@3,4") << "the mouse on again";
+  ASSERT_TRUE(term_.Send("q"));
+  ASSERT_NO_FATAL_FAILURE(ExpectHandedBack(test_support::ScreenUse::kAlternateLeft));
+  EXPECT_EQ(term_.Exit().code, 0);
+  EXPECT_TRUE(MouseReportsOff(term_.Output()));
+  const std::string screen = term_.ScreenText();
+  EXPECT_EQ(screen.rfind("$ first\n", 0), 0u) << screen;
+  EXPECT_LT(screen.find("stopped 148"), screen.find("done 0")) << screen;
+  EXPECT_EQ(screen.find("Ready"), std::string::npos) << screen;
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // Test program for the terminal backend: draws a fixed test pattern, then echoes the code of
-// every key it reads, five cells per key ("61", "0:48"), from row 7 on.
+// every key it reads, five cells per key ("61", "0:48"), from row 7 on, and every mouse event as
+// its kind and cell ("press@5,3", "double@5,3", "up@5,3", "down@5,3").
 //
 // Keys with a special meaning: 'q' ends with exit code 0, 'e' ends with run-time error 202,
-// '!' aborts (a crash signal). "hide" as the first argument hides the cursor.
+// '!' aborts (a crash signal). Arguments, in any order: "hide" hides the cursor; "alternate",
+// "centered" and "mouse" start the terminal with that part of its setup (without any of them
+// it starts the default way, as the test driver does).
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/terminal.h"
@@ -36,11 +39,39 @@ void DrawPattern() {
   PutText(1, 6, "Ready", 0x07);
 }
 
+// Writes one echoed token, on the next row when it would not fit on this one.
+void Echo(std::string_view token) {
+  if (console::WhereX() - 1 + static_cast<int>(token.size()) > console::kScreenColumns) {
+    console::WriteText("\r\n");
+  }
+  console::WriteText(token);
+}
+
+// Writes the echo of a mouse event.
+void EchoMouseEvent() {
+  const console::MouseEvent event = console::LastMouseEvent();
+  constexpr const char* kKinds[] = {"press", "double", "up", "down"};
+  char token[32];
+  std::snprintf(token, sizeof token, "%s@%d,%d ", kKinds[static_cast<int>(event.kind)], event.x,
+                event.y);
+  Echo(token);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!console::StartTerminalConsole()) return 1;
-  const bool hide = argc > 1 && std::strcmp(argv[1], "hide") == 0;
+  console::TerminalSetup setup;
+  bool hide = false;
+  bool set_up = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    hide = hide || arg == "hide";
+    setup.alternate_screen = setup.alternate_screen || arg == "alternate";
+    setup.centered = setup.centered || arg == "centered";
+    setup.mouse = setup.mouse || arg == "mouse";
+    set_up = set_up || arg != "hide";
+  }
+  if (!(set_up ? console::StartTerminalConsole(setup) : console::StartTerminalConsole())) return 1;
   DrawPattern();
   if (hide) console::SetCursorShape(0x20, 0x00);
   PutText(1, 7, "", 0x07);
@@ -48,11 +79,16 @@ int main(int argc, char** argv) {
     const std::uint8_t key = console::GetKey();
     char token[8];
     if (key == 0) {
-      std::snprintf(token, sizeof token, "0:%02X ", console::GetKey());
+      const std::uint8_t scan = console::GetKey();
+      if (scan == console::kScanMouse) {
+        EchoMouseEvent();
+        continue;
+      }
+      std::snprintf(token, sizeof token, "0:%02X ", scan);
     } else {
       std::snprintf(token, sizeof token, "%02X   ", key);
     }
-    console::WriteText(token);
+    Echo(token);
     if (key == 'q') dos::Halt(0);
     if (key == 'e') dos::RunError(dos::kErrorStackOverflow);
     if (key == '!') std::abort();
