@@ -8,7 +8,7 @@ endif
 # The directory the picker lists under `make run` (the one make was started in by default).
 DIR ?= $(CURDIR)
 
-.PHONY: all build test run bench pictures deps-run deps-test deps-bench configure clean format
+.PHONY: all build test run bench pictures install deps-run deps-test deps-bench configure clean format
 
 all: build
 
@@ -37,6 +37,14 @@ run: deps-run
 bench: deps-bench configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@bench/run.sh $(BUILD_DIR)
+
+# Installs the programs, their manual pages and the library into PREFIX (/usr/local unless set).
+PREFIX ?= /usr/local
+install: deps-run
+	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIRPICK_BUILD_TESTS=OFF \
+	  -DDIRPICK_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-release -j $(JOBS)
+	@cmake --install build-release --prefix "$(PREFIX)"
 
 # Redraws the README's pictures with the program itself.
 pictures: deps-test configure

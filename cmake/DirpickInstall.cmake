@@ -1,4 +1,4 @@
-# Install rules: the driver and its manual page, the libraries an embedder links, their public
+# Install rules: the driver and the dirpick command with their manual pages, the libraries an embedder links, their public
 # headers, a CMake package (find_package(dirpick)) and pkg-config files.
 #
 # Headers go under <includedir>/dirpick/ keeping the folders the code includes them by
@@ -46,9 +46,12 @@ install(TARGETS ${dirpick_libraries}
   EXPORT dirpickTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${dirpick_install_includedir})
-install(TARGETS dirpick-driver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/docs/dirpick-driver.1
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The two programs and their manual pages, which take the version from project().
+install(TARGETS dirpick-driver dirpick-command RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+foreach(page dirpick-driver.1 dirpick.1)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/${page}.in ${PROJECT_BINARY_DIR}/generated/${page} @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/generated/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 
 # The public headers: the picker's interface and its printing of host paths, the short strings and the run time it takes and
 # returns, the console contract with its code page, and the two backends. The rest of each

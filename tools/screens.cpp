@@ -1,13 +1,17 @@
-// Renders the driver's five passes, as the program itself draws them, into SVG pictures for the
-// README. The real driver runs on a scripted console in a sample directory; at chosen key waits
-// the emulated screen is written out cell by cell.
+// Renders the dirpick command and the driver's five passes, as the programs themselves draw
+// them, into SVG pictures for the README. The real walk of the command and the real driver run on
+// a scripted console in sample directories; at chosen key waits the emulated screen is written
+// out cell by cell.
 //
 // Usage: dirpick-screens OUTPUT_DIR
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "command/browse.h"
+#include "command/request.h"
 #include "console/console.h"
 #include "console/scripted.h"
 #include "dirpick/dirpick.h"
@@ -116,6 +122,87 @@ void EnterSampleDirectory() {
   if (chdir(sample.Path().c_str()) != 0) std::exit(1);
 }
 
+// The dirpick command's sample folder: a project with folders, long names that get aliases and
+// files of several sizes, all dated the same moment so that the pictures never change.
+const test_support::HostEntry kProjectEntries[] = {
+    {"docs", test_support::EntryKind::kDirectory},
+    {"src", test_support::EntryKind::kDirectory},
+    {"tests", test_support::EntryKind::kDirectory},
+    {"Makefile"},
+    {"README.md"},
+    {"LICENSE"},
+    {"CHANGELOG.md"},
+    {"Quarterly report 2026.pdf"},
+    {"meeting-notes.txt"},
+    {"setup.cfg"},
+    {"build.sh"},
+    {"photo-2026-12-24.jpg"},
+    {"todo.txt"},
+    {"notes", test_support::EntryKind::kLink, "meeting-notes.txt"},
+};
+constexpr std::pair<const char*, off_t> kProjectSizes[] = {
+    {"Makefile", 2'114},
+    {"README.md", 13'783},
+    {"LICENSE", 1'071},
+    {"CHANGELOG.md", 3'350},
+    {"Quarterly report 2026.pdf", 482'316},
+    {"meeting-notes.txt", 912},
+    {"setup.cfg", 388},
+    {"build.sh", 1'207},
+    {"photo-2026-12-24.jpg", 2'904'711},
+    {"todo.txt", 166},
+};
+
+// Draws the command's pictures: the picker over the sample project with the status line on a
+// long name, and its window of keys. The walk runs on the scripted console as on a terminal.
+void DrawCommandPictures(const fs::path& out_dir) {
+  static test_support::TempTree project;
+  std::string error;
+  if (!project.Create("dirpick-screens-", {std::begin(kProjectEntries), std::end(kProjectEntries)},
+                      &error)) {
+    std::fprintf(stderr, "dirpick-screens: %s\n", error.c_str());
+    std::exit(1);
+  }
+  // 24 December 2026, 09:30 UTC, shown in UTC.
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const timespec when[2] = {{1'798'104'600, 0}, {1'798'104'600, 0}};
+  for (const auto& [name, size] : kProjectSizes) {
+    const std::string path = project.Path() + "/" + name;
+    if (truncate(path.c_str(), size) != 0) std::exit(1);
+  }
+  for (const test_support::HostEntry& entry : kProjectEntries) {
+    utimensat(AT_FDCWD, (project.Path() + "/" + entry.name).c_str(), when, AT_SYMLINK_NOFOLLOW);
+  }
+
+  console::StartScripted();
+  dirpick::InitDirpick();
+  command::Request request;
+  std::string parse_error;
+  command::ParseCommandLine({"--title", "C:\\HOME\\ME\\PROJECT", project.Path()}, request,
+                            parse_error);
+  static std::map<std::size_t, std::string> pictures;
+  auto mark = [](const char* name) { pictures[console::KeysLeft()] = name; };
+  // The bar on the report's alias; then the window of keys; then Esc, twice.
+  console::PushKeys("q");
+  mark("command.svg");
+  console::PushExtendedKey(console::kScanF1);
+  mark("command-keys.svg");
+  console::PushKeys("x");
+  console::PushKeys("\x1b");
+  console::SetKeyWaitHook([&out_dir] {
+    const auto it = pictures.find(console::KeysRead());
+    if (it == pictures.end()) return;
+    std::ofstream(out_dir / it->second)
+        << ScreenToSvg(console::ScreenCells(console::kColorSegment));
+    std::printf("wrote %s\n", (out_dir / it->second).c_str());
+  });
+  command::Browse(request);
+  console::SetKeyWaitHook({});
+  dirpick::SetPickerExtensions({});
+  dos::SetKeepLastListing(false);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +212,7 @@ int main(int argc, char** argv) {
   }
   static const fs::path out_dir = fs::absolute(argv[1]);
   fs::create_directories(out_dir);
+  DrawCommandPictures(out_dir);
   EnterSampleDirectory();
 
   console::StartScripted();

@@ -1,0 +1,385 @@
+// The walk through folders. The picker lists the folder shown as the current directory with the
+// mask "*.*": the command's own filter leaves out "." (and, with --directory, the files, or with
+// a mask the files that do not match it), the run time keeps each listing so that the entry
+// under the bar can be looked up on the host, and the place is kept three ways: the host names
+// from the root (to enter the folder), the path as the user gave it (to print), and the DOS
+// names (for the title).
+#include "command/browse.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "command/panels.h"
+#include "console/console.h"
+#include "dirpick/dirpick.h"
+#include "dirpick/print_path.h"
+#include "dos/dos.h"
+
+namespace command {
+namespace {
+
+// Where the walk stands.
+struct Place {
+  std::vector<std::string> absolute;  // host names from the root
+  std::vector<std::string> relative;  // from the folder the user gave, ".." where it went up
+  std::vector<std::string> dos;       // the DOS names of `absolute`
+};
+
+// What the picker's hooks, which are plain functions, read and write.
+struct WalkState {
+  const Request* request = nullptr;
+  std::string came_from;       // the host name of the folder just left: the bar starts on it
+  std::int64_t choosable = 0;  // entries listed in this folder besides ".."
+  bool first_folder = true;    // the folder the user gave is shown
+  std::string note;            // shown in the status line instead of the entry's facts once
+};
+
+WalkState walk;
+
+// Splits a path into its names.
+std::vector<std::string> NamesOf(std::string_view path) {
+  std::vector<std::string> names;
+  while (!path.empty()) {
+    const std::size_t slash = std::min(path.find('/'), path.size());
+    if (slash > 0) names.emplace_back(path.substr(0, slash));
+    path.remove_prefix(std::min(slash + 1, path.size()));
+  }
+  return names;
+}
+
+// Appends names to a path as cd would take them: "." stays, ".." goes up (never above the root
+// of an absolute path; a relative one keeps its leading "..").
+void Walk(std::vector<std::string>& path, const std::vector<std::string>& names, bool absolute) {
+  for (const std::string& name : names) {
+    if (name == ".") continue;
+    if (name != "..") {
+      path.push_back(name);
+    } else if (!path.empty() && path.back() != "..") {
+      path.pop_back();
+    } else if (!absolute) {
+      path.push_back("..");
+    }
+  }
+}
+
+// Joins names with '/', from the root when absolute; "." for an empty relative path.
+std::string Joined(const std::vector<std::string>& names, bool absolute) {
+  std::string path = absolute ? "/" : "";
+  for (const std::string& name : names) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+  }
+  return path.empty() ? "." : path;
+}
+
+// The DOS name of the folder host_name in the folder parent, as a listing of parent shows it;
+// the host name in upper case when the parent cannot be listed.
+std::string DosNameIn(const std::string& parent, const std::string& host_name) {
+  std::string found;
+  if (chdir(parent.c_str()) == 0) {
+    dos::SearchRec rec;
+    const std::string tail = "/" + host_name;
+    for (std::uint8_t status =
+             dos::FindFirst("*.*", dos::kAttrDirectory | dos::kAttrHidden | dos::kAttrSystem, rec);
+         status == dos::kDosOk && found.empty(); status = dos::FindNext(rec)) {
+      const std::string path = dos::HostPathOf(rec);
+      if (path.size() >= tail.size() &&
+          path.compare(path.size() - tail.size(), tail.size(), tail) == 0) {
+        found = rec.Name;
+      }
+    }
+    dos::FindClose(rec);
+  }
+  if (found.empty()) {
+    for (char c : host_name.substr(0, 12))
+      found += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return found;
+}
+
+// The place of the folder the user gave: its absolute path worked out from the current
+// directory the way cd takes a path (names, "." and ".." in order), and the DOS names on the way.
+bool StartPlace(const Request& request, Place& place, std::string& message) {
+  const bool absolute = !request.directory.empty() && request.directory.front() == '/';
+  if (!absolute) {
+    std::vector<char> cwd(PATH_MAX);
+    if (getcwd(cwd.data(), cwd.size()) == nullptr) {
+      message = "dirpick: cannot tell the current folder: " + std::string(std::strerror(errno));
+      return false;
+    }
+    place.absolute = NamesOf(cwd.data());
+  }
+  Walk(place.absolute, NamesOf(request.directory), true);
+  Walk(place.relative, NamesOf(request.directory), false);
+  std::vector<std::string> parents;
+  for (const std::string& name : place.absolute) {
+    place.dos.push_back(DosNameIn(Joined(parents, true), name));
+    parents.push_back(name);
+  }
+  return true;
+}
+
+// True when paths are printed from the root.
+bool PrintAbsolute(const Request& request) {
+  return request.absolute || (!request.directory.empty() && request.directory.front() == '/');
+}
+
+// The path the user gets for the folder shown, or for an entry in it.
+std::string PathFor(const Request& request, const Place& place, const std::string& leaf = "") {
+  std::vector<std::string> names = PrintAbsolute(request) ? place.absolute : place.relative;
+  if (!leaf.empty()) names.push_back(leaf);
+  return Joined(names, PrintAbsolute(request));
+}
+
+// The window's title: the folder as a DOS path, C:\HOME\ME\SRC, shortened from the left to fit
+// the top border (a title that does not fit is not shown at all).
+std::string TitleFor(const Request& request, const Place& place) {
+  if (request.title_given) return ToCodePage(request.title);
+  const std::size_t room = static_cast<std::size_t>(request.columns * 15 - 2);
+  std::string title = "C:\\";
+  for (std::size_t i = 0; i < place.dos.size(); ++i)
+    title += (i > 0 ? "\\" : "") + place.dos[i];
+  for (std::size_t first = 1; title.size() > room && first < place.dos.size(); ++first) {
+    title = "C:\\...";
+    for (std::size_t i = first; i < place.dos.size(); ++i)
+      title += "\\" + place.dos[i];
+  }
+  return title.size() <= room ? title : "";
+}
+
+// The picker's filter: "." never (the folder shown is where the walk stands), ".." always,
+// folders always (the user must be able to move), files unless --directory, and then only those
+// the mask matches.
+bool Admit(const dos::SearchRec& rec) {
+  const std::string_view name = rec.Name;
+  if (name == ".") return false;
+  if (name == "..") return true;
+  const bool folder = (rec.Attr & dos::kAttrDirectory) != 0;
+  if (!folder) {
+    if (walk.request->choose_directory) return false;
+    if (walk.request->mask != "*.*" &&
+        !dos::NameMatchesTemplate(walk.request->mask_template, name)) {
+      return false;
+    }
+  }
+  ++walk.choosable;
+  return true;
+}
+
+// The bar starts on the folder the user just came up from; otherwise on the first entry after
+// "..", so that Enter right away picks the first name rather than going up.
+bool StartHere(const dos::SearchRec& rec) {
+  if (walk.came_from.empty()) return std::string_view(rec.Name) != "..";
+  if ((rec.Attr & dos::kAttrDirectory) == 0) return false;
+  const std::string path = dos::HostPathOf(rec);
+  const std::string tail = "/" + walk.came_from;
+  return path.size() >= tail.size() &&
+         path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The folder the user gave must hold something to choose, or the picker does not open.
+bool BeforeOpen(std::int64_t) {
+  return !walk.first_folder || walk.choosable > 0 || walk.request->choose_directory;
+}
+
+// The status line follows the bar: the host entry behind the name under it.
+void BarMoved(const dirpick::EntryInfo& entry) {
+  const auto attr = static_cast<std::uint8_t>(walk.request->bar_attr);
+  if (!walk.note.empty()) {
+    DrawStatusLine(" " + ToCodePage(walk.note), attr);
+    walk.note.clear();
+    return;
+  }
+  std::string directory, host_name;
+  if (!dos::KeptListingEntry(entry.Entry, directory, host_name)) {
+    DrawStatusLine("", attr);
+    return;
+  }
+  DrawStatusLine(StatusText(LookAt(directory, host_name)), attr);
+}
+
+// F1: the window of keys; the pick goes on with the bar where it was.
+std::int16_t ShowKeys(const dirpick::EntryInfo&) {
+  ShowHelpWindow(static_cast<std::uint8_t>(walk.request->normal_attr),
+                 static_cast<std::uint8_t>(walk.request->bar_attr), walk.request->choose_directory,
+                 walk.request->mouse);
+  return dirpick::PickGoesOn;
+}
+
+// F2 with --directory: the folder shown is the choice.
+std::int16_t PickFolderShown(const dirpick::EntryInfo&) {
+  return kPickFolderShown;
+}
+
+// The search attribute: folders always, hidden and system entries with --all.
+std::uint8_t SearchAttributeFor(const Request& request) {
+  std::uint8_t attr = dos::kAttrDirectory;
+  if (request.all) attr |= dos::kAttrHidden | dos::kAttrSystem;
+  return attr;
+}
+
+// True when a folder can be entered and listed.
+bool CanList(const std::string& path, std::string& why) {
+  DIR* folder = opendir(path.c_str());
+  if (folder == nullptr) {
+    why = std::strerror(errno);
+    return false;
+  }
+  closedir(folder);
+  return true;
+}
+
+// The line that says a folder has nothing to choose.
+std::string NothingMessage(const Request& request, const std::string& path, bool any_more) {
+  const std::string what = request.choose_directory ? "no folder"
+                           : request.mask == "*.*"
+                               ? "no file and no folder"
+                               : "no file matching " + request.mask + " and no folder";
+  return "dirpick: " + dirpick::QuoteHostName(path) + ": nothing to choose (" + what + ")" +
+         (any_more ? " any more" : "");
+}
+
+}  // namespace
+
+bool NothingToChoose(const Request& request, std::string& message) {
+  // With --directory the folder itself can be chosen; with a mask only the full listing tells
+  // which DOS names match. Otherwise the first entry that shows settles it.
+  if (request.choose_directory || request.mask != "*.*") return false;
+  DIR* folder = opendir(request.directory.c_str());
+  if (folder == nullptr) return false;
+  bool something = false;
+  while (const dirent* entry = readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (name.front() == '.' && !request.all) continue;
+    unsigned char type = entry->d_type;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+      struct stat status;
+      if (fstatat(dirfd(folder), entry->d_name, &status, 0) != 0) continue;
+      type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_FIFO;
+    }
+    if (type == DT_DIR || type == DT_REG || request.all) {
+      something = true;
+      break;
+    }
+  }
+  closedir(folder);
+  if (something) return false;
+  message = NothingMessage(request, request.directory, false);
+  return true;
+}
+
+bool CheckFolder(const Request& request, std::string& message) {
+  const std::string& dir = request.directory;
+  struct stat status;
+  if (stat(dir.c_str(), &status) != 0) {
+    message = "dirpick: cannot open " + dirpick::QuoteHostName(dir) + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    message = "dirpick: " + dirpick::QuoteHostName(dir) + " is not a folder";
+    return false;
+  }
+  std::string why;
+  if (!CanList(dir, why)) {
+    message = "dirpick: cannot read " + dirpick::QuoteHostName(dir) + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+Outcome Browse(const Request& request) {
+  Outcome outcome;
+  walk = WalkState{};
+  walk.request = &request;
+  Place place;
+  if (!StartPlace(request, place, outcome.message)) {
+    outcome.exit_code = 2;
+    return outcome;
+  }
+  dirpick::SetPickerOptions(request.row, request.col, request.rows, request.columns,
+                            request.bar_attr, request.normal_attr, request.frame);
+  dirpick::PickerExtensions extensions;
+  extensions.Admit = &Admit;
+  extensions.StartHere = &StartHere;
+  extensions.BeforeOpen = &BeforeOpen;
+  extensions.BarMoved = &BarMoved;
+  extensions.Keys[console::kScanF1] = &ShowKeys;
+  if (request.choose_directory) extensions.Keys[console::kScanF2] = &PickFolderShown;
+  extensions.KeepHostEntries = true;
+  extensions.MarkDirectories = true;
+  extensions.Mouse = request.mouse;
+  dirpick::SetPickerExtensions(extensions);
+
+  for (;;) {
+    const std::string here = Joined(place.absolute, true);
+    if (chdir(here.c_str()) != 0) {
+      if (place.absolute.empty()) {
+        outcome.message = "dirpick: cannot open the root folder: " + std::string(strerror(errno));
+        outcome.exit_code = 2;
+        return outcome;
+      }
+      // The folder went away under the walk: go up to where it was.
+      walk.note = "cannot open " + dirpick::QuoteHostName(place.absolute.back()) + ": " +
+                  std::strerror(errno);
+      walk.came_from = place.absolute.back();
+      place.absolute.pop_back();
+      place.dos.pop_back();
+      Walk(place.relative, {".."}, false);
+      continue;
+    }
+    walk.choosable = 0;
+    dos::ShortString<12> name;
+    const std::int16_t result = dirpick::PickFile(
+        name, dos::ShortString<255>(TitleFor(request, place)), "*.*", SearchAttributeFor(request));
+    const bool first_folder = walk.first_folder;
+    walk.first_folder = false;
+    walk.came_from.clear();
+    if (result == dirpick::PickCancelled) return outcome;
+    if (result == dirpick::PickNoEntries) {
+      outcome.message = NothingMessage(request, PathFor(request, place), !first_folder);
+      return outcome;
+    }
+    if (result == kPickFolderShown) {
+      outcome.exit_code = 0;
+      outcome.path = PathFor(request, place);
+      return outcome;
+    }
+    const dirpick::EntryInfo& picked = dirpick::PickedEntry();
+    std::string directory, host_name;
+    if (!dos::KeptListingEntry(picked.Entry, directory, host_name)) {
+      walk.note = "that entry is gone";
+      continue;
+    }
+    if ((picked.Attr & dos::kAttrDirectory) == 0) {
+      outcome.exit_code = 0;
+      outcome.path = PathFor(request, place, host_name);
+      return outcome;
+    }
+    if (host_name == "..") {
+      if (place.absolute.empty()) continue;
+      walk.came_from = place.absolute.back();
+      place.absolute.pop_back();
+      place.dos.pop_back();
+      Walk(place.relative, {".."}, false);
+      continue;
+    }
+    std::string why;
+    if (!CanList(Joined(place.absolute, true) + "/" + host_name, why)) {
+      walk.note = "cannot open " + dirpick::QuoteHostName(host_name) + ": " + why;
+      walk.came_from = host_name;
+      continue;
+    }
+    place.absolute.push_back(host_name);
+    place.relative.push_back(host_name);
+    place.dos.push_back(picked.Name.Str());
+  }
+}
+
+}  // namespace command

@@ -1,0 +1,33 @@
+// The dirpick command's walk through folders: one pick per folder shown, Enter on a folder opens
+// it, ".." goes up, until a file (or, with --directory, a folder) is chosen or the user cancels.
+#pragma once
+
+#include <string>
+
+#include "command/request.h"
+
+namespace command {
+
+// The result code of the key that picks the folder shown (F2 with --directory).
+inline constexpr std::int16_t kPickFolderShown = 3;
+
+// What a walk came to.
+struct Outcome {
+  int exit_code = 1;    // 0: path holds what to print; 1: cancelled or nothing to choose
+  std::string path;     // the host path chosen, as the user would type it
+  std::string message;  // a line for standard error, when not empty
+};
+
+// Checks that the request's DIR is a folder the command can list; false with the message line.
+bool CheckFolder(const Request& request, std::string& message);
+
+// Tells, before the terminal is taken, whether the request's DIR has nothing to choose, so that
+// the picker need not even open: true (with the message line) only when that is certain. A
+// folder that may have something passes; the walk then finds out while it lists it.
+bool NothingToChoose(const Request& request, std::string& message);
+
+// Runs the walk on the console as it stands (started, the picker initialised), from the
+// request's DIR. The current directory is the folder shown while it runs.
+Outcome Browse(const Request& request);
+
+}  // namespace command

@@ -1,0 +1,75 @@
+// dirpick: the picker as a command for shells and scripts. It opens the picker over a folder on
+// the controlling terminal and prints the path of the entry chosen on standard output.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "command/browse.h"
+#include "command/request.h"
+#include "command/shell.h"
+#include "console/console.h"
+#include "console/terminal.h"
+#include "dirpick/dirpick.h"
+#include "dirpick/print_path.h"
+
+namespace {
+
+// Writes a text to a descriptor whole.
+void Say(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  command::Request request;
+  std::string error;
+  if (!command::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), request, error)) {
+    Say(STDERR_FILENO, error);
+    return 2;
+  }
+  switch (request.action) {
+    case command::Request::Action::kHelp:
+      Say(STDOUT_FILENO, command::HelpText());
+      return 0;
+    case command::Request::Action::kVersion:
+      Say(STDOUT_FILENO, command::VersionText());
+      return 0;
+    case command::Request::Action::kShell:
+      Say(STDOUT_FILENO, command::ShellSnippet(request.shell));
+      return 0;
+    case command::Request::Action::kPick:
+      break;
+  }
+  if (!command::CheckFolder(request, error)) {
+    Say(STDERR_FILENO, error + "\n");
+    return 2;
+  }
+  if (command::NothingToChoose(request, error)) {
+    Say(STDERR_FILENO, error + "\n");
+    return 1;
+  }
+  console::TerminalSetup setup;
+  setup.alternate_screen = true;
+  setup.centered = true;
+  setup.mouse = request.mouse;
+  if (!console::StartTerminalConsole(setup)) return 2;  // it has said why on standard error
+  console::SetBreakExitCode(130);
+  dirpick::InitDirpick();
+  const command::Outcome outcome = command::Browse(request);
+  // The terminal is the user's again before anything is printed.
+  console::HandBackTerminal();
+  if (!outcome.message.empty()) Say(STDERR_FILENO, outcome.message + "\n");
+  if (outcome.exit_code == 0 &&
+      !dirpick::PrintHostPath(STDOUT_FILENO, outcome.path, request.print0 ? '\0' : '\n')) {
+    return 1;
+  }
+  return outcome.exit_code;
+}

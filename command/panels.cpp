@@ -1,0 +1,199 @@
+// The status line and the help window of dirpick.
+#include "command/panels.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "console/console.h"
+#include "dirpick/print_path.h"
+#include "dos/code_page.h"
+
+namespace command {
+namespace {
+
+// The text buffer the adapter shows (bit 4 of the equipment word: monochrome).
+std::uint8_t* VisibleCells() {
+  const bool mono = (console::EquipmentWord() & 0x0010) != 0;
+  return console::ScreenCells(mono ? console::kMonoSegment : console::kColorSegment);
+}
+
+// Writes code page 437 bytes into one row of the screen from column x (1-based), cut at the
+// right edge.
+void PutRow(int x, int y, std::string_view bytes, std::uint8_t attr) {
+  std::uint8_t* cells = VisibleCells();
+  for (std::size_t i = 0; i < bytes.size() && x + static_cast<int>(i) <= console::kScreenColumns;
+       ++i) {
+    const int at = ((y - 1) * console::kScreenColumns + (x - 1) + static_cast<int>(i)) * 2;
+    cells[at] = static_cast<std::uint8_t>(bytes[i]);
+    cells[at + 1] = attr;
+  }
+}
+
+// A byte count with thousands separated by commas: 1,234,567.
+std::string GroupedDigits(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
+}
+
+// A modification time in local time, "2026-12-24 21:04".
+std::string LocalTime(std::int64_t seconds) {
+  const time_t when = static_cast<time_t>(seconds);
+  std::tm local{};
+  if (localtime_r(&when, &local) == nullptr) return "";
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
+// What a mode says an entry is.
+std::string KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return "file";
+  if (S_ISDIR(mode)) return "folder";
+  if (S_ISFIFO(mode)) return "FIFO";
+  if (S_ISSOCK(mode)) return "socket";
+  if (S_ISCHR(mode)) return "character device";
+  if (S_ISBLK(mode)) return "block device";
+  return "special file";
+}
+
+}  // namespace
+
+EntryFacts LookAt(const std::string& directory, const std::string& host_name) {
+  EntryFacts facts;
+  facts.host_name = host_name;
+  if (host_name == "..") {
+    facts.kind = "parent folder";
+    return facts;
+  }
+  const std::string path = directory == "/" ? "/" + host_name : directory + "/" + host_name;
+  struct stat link_status;
+  if (lstat(path.c_str(), &link_status) != 0) {
+    facts.problem = std::strerror(errno);
+    return facts;
+  }
+  struct stat status = link_status;
+  if (S_ISLNK(link_status.st_mode)) {
+    std::vector<char> target(4096);
+    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n > 0) facts.target.assign(target.data(), static_cast<std::size_t>(n));
+    if (stat(path.c_str(), &status) != 0) {
+      facts.kind = "link";
+      facts.problem = std::strerror(errno);
+      return facts;
+    }
+    facts.kind = "link to " + KindOf(status.st_mode);
+  } else {
+    facts.kind = KindOf(status.st_mode);
+  }
+  facts.has_size = S_ISREG(status.st_mode);
+  facts.size = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
+  facts.has_time = true;
+  facts.mtime = link_status.st_mtime;
+  return facts;
+}
+
+std::string ToCodePage(std::string_view utf8) {
+  std::string out;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::uint8_t byte = bytes[i];
+    if (byte < 0x80) {
+      out += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?';
+      ++i;
+      continue;
+    }
+    char32_t code_point = 0;
+    const std::size_t used = dos::DecodeUtf8(bytes + i, utf8.size() - i, code_point);
+    const std::uint8_t cp437 = used != 0 ? dos::Cp437CharacterOf(code_point) : 0;
+    out += cp437 != 0 ? static_cast<char>(cp437) : '?';
+    i += used != 0 ? used : 1;
+  }
+  return out;
+}
+
+// The details go on the right; the name is cut first when the line is too long, so that a
+// long alias never hides what it stands for entirely.
+std::string StatusText(const EntryFacts& facts) {
+  std::string details = facts.kind;
+  if (!facts.target.empty()) details += " " + dirpick::QuoteHostName(facts.target);
+  if (!facts.problem.empty()) details += (details.empty() ? "" : ": ") + facts.problem;
+  if (facts.has_size) details += "  " + GroupedDigits(facts.size) + " bytes";
+  if (facts.has_time) details += "  " + LocalTime(facts.mtime);
+  const std::string right = ToCodePage(details);
+  std::string name = ToCodePage(dirpick::QuoteHostName(facts.host_name));
+  const std::size_t width = console::kScreenColumns - 2;  // a blank at either end
+  if (right.size() + 2 + name.size() > width) {
+    const std::size_t room = width > right.size() + 5 ? width - right.size() - 5 : 0;
+    name = name.substr(0, room) + "...";
+  }
+  std::string line = " " + name;
+  line.append(console::kScreenColumns -
+                  std::min<std::size_t>(line.size() + right.size() + 1, console::kScreenColumns),
+              ' ');
+  line += right;
+  line.resize(console::kScreenColumns, ' ');
+  return line;
+}
+
+void DrawStatusLine(std::string_view text, std::uint8_t attr) {
+  std::string row(text.substr(0, console::kScreenColumns));
+  row.resize(console::kScreenColumns, ' ');
+  PutRow(1, kStatusRow, row, attr);
+}
+
+// The window is drawn with single lines, 60 cells wide, in the middle of the screen.
+void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choose_directory,
+                    bool mouse) {
+  std::vector<std::string> lines = {
+      "Left Right Up Down   move the bar",
+      "PgUp PgDn            a page up or down",
+      "letters, digits      jump to the first name that starts with them",
+      "Backspace            take the last letter typed back",
+      "Enter                pick the file, or open the folder (.. goes up)",
+  };
+  if (choose_directory) lines.push_back("F2                   pick the folder shown");
+  if (mouse) {
+    lines.push_back("click                put the bar on a name");
+    lines.push_back("double-click         pick it, or open the folder");
+    lines.push_back("wheel                move the bar a row");
+  }
+  lines.push_back("Esc, Ctrl-C          cancel (nothing is printed)");
+  lines.push_back("F1                   this window");
+  const int width = 72;
+  const int height = static_cast<int>(lines.size()) + 4;
+  const int left = (console::kScreenColumns - width) / 2 + 1;
+  const int top = (console::kScreenRows - height) / 2 + 1;
+
+  std::uint8_t* cells = VisibleCells();
+  std::array<std::uint8_t, console::kScreenBytes> saved;
+  std::copy_n(cells, saved.size(), saved.begin());
+
+  const std::string horizontal(width - 2, '\xC4');
+  PutRow(left, top, "\xDA" + horizontal + "\xBF", frame_attr);
+  const std::string title = " Keys of dirpick ";
+  PutRow(left + (width - static_cast<int>(title.size())) / 2, top, title, title_attr);
+  for (int row = 1; row < height - 1; ++row) {
+    std::string text;
+    const int line = row - 1;
+    if (line < static_cast<int>(lines.size())) text = "  " + lines[line];
+    if (row == height - 2) text = std::string((width - 2 - 22) / 2, ' ') + "Press any key to go on";
+    text.resize(width - 2, ' ');
+    PutRow(left, top + row, "\xB3" + text + "\xB3", frame_attr);
+  }
+  PutRow(left, top + height - 1, "\xC0" + horizontal + "\xD9", frame_attr);
+
+  // An extended key arrives as 0 and its scan code: both are taken, so the key does nothing.
+  if (console::GetKey() == 0) static_cast<void>(console::GetKey());
+  std::copy(saved.begin(), saved.end(), cells);
+}
+
+}  // namespace command

@@ -1,0 +1,309 @@
+// The command line of dirpick: GNU-style options (short ones may be bundled, a long one takes
+// its value after '=' or as the next argument, "--" ends the options) and one optional folder.
+#include "command/request.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+#include "dirpick/print_path.h"
+#include "dirpick_version.h"
+
+namespace command {
+namespace {
+
+constexpr std::string_view kTryHelp = "Try 'dirpick --help' for more information.\n";
+
+// The option names and whether they take a value.
+struct OptionSpec {
+  char short_name;  // 0: none
+  std::string_view long_name;
+  bool takes_value;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {'d', "directory", false}, {'a', "all", false}, {0, "mask", true},   {0, "absolute", false},
+    {'0', "print0", false},    {0, "mouse", false}, {0, "window", true}, {0, "colors", true},
+    {0, "frame", true},        {0, "title", true},  {0, "shell", true},  {'h', "help", false},
+    {0, "version", false},
+};
+
+// A value as it appears in a message: quoted the way ls shows names, so that no byte of it can
+// act on the user's terminal.
+std::string Shown(std::string_view value) {
+  return dirpick::QuoteHostName(value);
+}
+
+// Splits "a,b,c" at commas.
+std::vector<std::string_view> SplitCommas(std::string_view text) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    parts.push_back(text.substr(0, comma));
+    if (comma == text.npos) return parts;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+// A whole decimal number of at most 5 digits; false for anything else.
+bool ParseDecimal(std::string_view text, int& value) {
+  if (text.empty() || text.size() > 5) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
+// One or two hexadecimal digits; false for anything else.
+bool ParseHexByte(std::string_view text, int& value) {
+  if (text.empty() || text.size() > 2) return false;
+  value = 0;
+  for (char c : text) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return false;
+    value = value * 16 + digit;
+  }
+  return true;
+}
+
+// Stores an option's value, checked; false with the message in error.
+bool SetOption(std::string_view name, std::string_view value, Request& request,
+               std::string& error) {
+  const std::string flag = "--" + std::string(name);
+  if (name == "mask") {
+    if (value.empty() || dos::MakeNameTemplate(value, request.mask_template) != dos::kDosOk) {
+      error = "dirpick: " + flag + " " + Shown(value) +
+              ": not a DOS wildcard mask (a NAME.EXT with * and ?, such as *.TXT)\n";
+      return false;
+    }
+    request.mask = value;
+  } else if (name == "window") {
+    const std::vector<std::string_view> parts = SplitCommas(value);
+    int numbers[4] = {};
+    bool ok = parts.size() == 4;
+    for (std::size_t i = 0; ok && i < 4; ++i)
+      ok = ParseDecimal(parts[i], numbers[i]);
+    if (!ok) {
+      error = "dirpick: " + flag + " " + Shown(value) +
+              ": give ROW,COL,ROWS,COLUMNS as four whole numbers, such as 1,1,24,5\n";
+      return false;
+    }
+    request.window_given = true;
+    request.row = static_cast<std::int16_t>(numbers[0]);
+    request.col = static_cast<std::int16_t>(numbers[1]);
+    request.rows = static_cast<std::int16_t>(numbers[2]);
+    request.columns = static_cast<std::int16_t>(numbers[3]);
+  } else if (name == "colors") {
+    const std::vector<std::string_view> parts = SplitCommas(value);
+    int bar = 0;
+    int normal = 0;
+    if (parts.size() != 2 || !ParseHexByte(parts[0], bar) || !ParseHexByte(parts[1], normal)) {
+      error = "dirpick: " + flag + " " + Shown(value) +
+              ": give BAR,NORMAL as two hexadecimal attributes 00 to FF, such as 70,1F\n";
+      return false;
+    }
+    request.bar_attr = static_cast<std::int16_t>(bar);
+    request.normal_attr = static_cast<std::int16_t>(normal);
+  } else if (name == "frame") {
+    for (std::int16_t style = 0; style < 4; ++style) {
+      if (value == kFrameNames[style]) {
+        request.frame = style;
+        return true;
+      }
+    }
+    error = "dirpick: " + flag + " " + Shown(value) +
+            ": the frame styles are none, double, single and ascii\n";
+    return false;
+  } else if (name == "title") {
+    if (value.size() > 255) {
+      error = "dirpick: " + flag + ": the title may hold at most 255 bytes\n";
+      return false;
+    }
+    request.title_given = true;
+    request.title = value;
+  } else if (name == "shell") {
+    if (value != "bash" && value != "zsh" && value != "fish") {
+      error = "dirpick: " + flag + " " + Shown(value) + ": the shells are bash, zsh and fish\n";
+      return false;
+    }
+    request.action = Request::Action::kShell;
+    request.shell = value;
+  }
+  return true;
+}
+
+// Sets a flag that takes no value.
+void SetFlag(std::string_view name, Request& request) {
+  if (name == "directory") request.choose_directory = true;
+  if (name == "all") request.all = true;
+  if (name == "absolute") request.absolute = true;
+  if (name == "print0") request.print0 = true;
+  if (name == "mouse") request.mouse = true;
+  if (name == "help") request.action = Request::Action::kHelp;
+  if (name == "version" && request.action != Request::Action::kHelp) {
+    request.action = Request::Action::kVersion;
+  }
+}
+
+// The window must fit the screen with at least one row of names: the picker itself accepts
+// windows that reach past column 80, which a command's user never wants.
+bool CheckWindow(const Request& request, std::string& error) {
+  const int row = request.row;
+  const int col = request.col;
+  const int frame_rows = request.frame != 0 ? 2 : 0;
+  const int frame_cells = 5;  // the bar's margins and the frame, around the name columns
+  const std::string value = std::to_string(row) + "," + std::to_string(col) + "," +
+                            std::to_string(request.rows) + "," + std::to_string(request.columns);
+  const std::string what = "dirpick: --window " + value + ": ";
+  const int max_row = 24 - frame_rows;
+  const int max_col = 80 - 15 - frame_cells + 1;
+  if (row < 1 || row > max_row) {
+    error = what + "ROW must be 1 to " + std::to_string(max_row) + "\n";
+    return false;
+  }
+  if (col < 1 || col > max_col) {
+    error = what + "COL must be 1 to " + std::to_string(max_col) + "\n";
+    return false;
+  }
+  const int min_rows = 1 + frame_rows;
+  const int max_rows = 25 - row;
+  if (request.rows < min_rows || request.rows > max_rows) {
+    error = what + "ROWS must be " + std::to_string(min_rows) + " to " + std::to_string(max_rows) +
+            " when ROW is " + std::to_string(row) + "\n";
+    return false;
+  }
+  const int max_columns = (80 - col + 1 - frame_cells) / 15;
+  if (request.columns < 1 || request.columns > max_columns) {
+    error = what + "COLUMNS must be 1 to " + std::to_string(max_columns) + " when COL is " +
+            std::to_string(col) + "\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& args, Request& request, std::string& error) {
+  request = Request{};
+  dos::MakeNameTemplate(request.mask, request.mask_template);
+  std::vector<std::string> folders;
+  bool options_end = false;
+  const auto usage = [&error](const std::string& line) {
+    error = line + std::string(kTryHelp);
+    return false;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (options_end || arg.size() < 2 || arg[0] != '-') {
+      folders.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    if (arg[1] == '-') {
+      const std::string_view body = arg.substr(2);
+      const std::size_t equals = body.find('=');
+      const std::string_view name = body.substr(0, equals);
+      const OptionSpec* spec = nullptr;
+      for (const OptionSpec& option : kOptions) {
+        if (option.long_name == name) spec = &option;
+      }
+      if (spec == nullptr) return usage("dirpick: unknown option " + Shown(arg) + "\n");
+      if (!spec->takes_value) {
+        if (equals != body.npos) {
+          return usage("dirpick: --" + std::string(name) + " takes no value\n");
+        }
+        SetFlag(name, request);
+        continue;
+      }
+      std::string_view value;
+      if (equals != body.npos) {
+        value = body.substr(equals + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        return usage("dirpick: --" + std::string(name) + " needs a value\n");
+      }
+      if (!SetOption(name, value, request, error)) return false;
+      continue;
+    }
+    for (std::size_t k = 1; k < arg.size(); ++k) {
+      const OptionSpec* spec = nullptr;
+      for (const OptionSpec& option : kOptions) {
+        if (option.short_name != 0 && option.short_name == arg[k]) spec = &option;
+      }
+      if (spec == nullptr) {
+        return usage("dirpick: unknown option " + Shown(std::string("-") + arg[k]) + "\n");
+      }
+      SetFlag(spec->long_name, request);
+    }
+  }
+  if (request.action != Request::Action::kPick) return true;
+  if (folders.size() > 1) {
+    std::string line = "dirpick: one folder at most, not " + std::to_string(folders.size()) + ":";
+    for (const std::string& folder : folders)
+      line += " " + Shown(folder);
+    return usage(line + "\n");
+  }
+  if (!folders.empty()) request.directory = folders.front();
+  if (request.directory.empty()) return usage("dirpick: the folder name is empty\n");
+  return CheckWindow(request, error);
+}
+
+std::string HelpText() {
+  return R"(Usage: dirpick [OPTION]... [DIR]
+Pick a file (with -d, a folder) in a pop-up picker over DIR (default: the
+current folder) and print its path on standard output.
+
+  -d, --directory      pick a folder: only folders are listed, F2 picks the one
+                       shown
+  -a, --all            list hidden entries (names beginning with '.') and FIFOs,
+                       sockets and devices too
+      --mask MASK      list only the files whose DOS name matches MASK, such as
+                       *.TXT or REPORT??.* (folders are always listed; default *.*)
+      --absolute       print an absolute path (default: relative when DIR is)
+  -0, --print0         end the path with a NUL instead of a newline
+      --mouse          click to move the bar, double-click to pick, the wheel to
+                       scroll (this stops the terminal's own text selection)
+      --window ROW,COL,ROWS,COLUMNS
+                       the window's top-left cell, its height and its number of
+                       15-cell name columns (default 1,1,24,5)
+      --colors BAR,NORMAL
+                       the bar's and the window's attributes in hexadecimal
+                       (default 70,1F: black on grey, white on blue)
+      --frame STYLE    none, double, single or ascii (default double)
+      --title TEXT     the window's title (default: the folder shown, as a DOS
+                       path such as C:\HOME\ME\SRC)
+      --shell SHELL    print a snippet for bash, zsh or fish that binds Alt-I to
+                       insert a picked path, quoted, at the command line's cursor
+  -h, --help           show this help and exit
+      --version        show the version and exit
+
+Keys: the arrows move the bar and PgUp, PgDn a page; letters jump to the first
+name that starts with them (Backspace takes one back); Enter picks a file or
+opens a folder (.. goes up); F2 picks the folder shown (with -d); F1 shows the
+keys; Esc cancels. The line at the bottom tells the host name, kind, size and
+time of the entry under the bar. The path printed is the host's own name
+behind a DOS name, quoted as ls quotes names when standard output is a
+terminal, byte for byte otherwise.
+
+Exit status: 0 when a path was printed; 1 when cancelled, or when DIR holds
+nothing to choose; 2 for a usage error, a DIR that cannot be listed, or no
+terminal; 130 after Ctrl-C; a signal that ends dirpick ends it with that
+signal's status. Nothing is printed on standard output unless the status is 0.
+Keys come from the terminal, never from standard input.
+)";
+}
+
+std::string VersionText() {
+  return std::string("dirpick ") + dirpick_version::kVersion + "\n";
+}
+
+}  // namespace command

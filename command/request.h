@@ -1,0 +1,47 @@
+// What the dirpick command was asked to do: its command line, read and checked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+
+namespace command {
+
+// The command's frame styles by name, in the picker's numbering.
+inline constexpr const char* kFrameNames[] = {"none", "double", "single", "ascii"};
+
+// What the command line asks for.
+struct Request {
+  enum class Action : std::uint8_t { kPick, kHelp, kVersion, kShell };
+  Action action = Action::kPick;
+  std::string directory = ".";        // DIR as given, or "." when omitted
+  bool choose_directory = false;      // -d: pick a folder instead of a file
+  bool absolute = false;              // --absolute: print absolute paths
+  bool print0 = false;                // -0: end the path with a NUL instead of a newline
+  bool all = false;                   // -a: hidden and system entries too
+  bool mouse = false;                 // --mouse
+  std::string mask = "*.*";           // --mask, as given
+  dos::NameTemplate mask_template{};  // its fixed form
+  bool window_given = false;          // --window ROW,COL,ROWS,COLUMNS
+  std::int16_t row = 1, col = 1, rows = 24, columns = 5;
+  std::int16_t bar_attr = 0x70;  // --colors BAR,NORMAL
+  std::int16_t normal_attr = 0x1F;
+  std::int16_t frame = 1;    // --frame, the picker's FrameStyle
+  bool title_given = false;  // --title
+  std::string title;         // in UTF-8 as given
+  std::string shell;         // --shell bash|zsh|fish
+};
+
+// Reads the command line into request. On a usage error returns false with the message lines
+// for standard error in error (the first naming the problem, the second pointing at --help).
+bool ParseCommandLine(const std::vector<std::string>& args, Request& request, std::string& error);
+
+// The text of --help.
+std::string HelpText();
+
+// The text of --version.
+std::string VersionText();
+
+}  // namespace command
