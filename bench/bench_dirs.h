@@ -154,11 +154,21 @@ inline const std::string& WorkDirectory() {
   return work;
 }
 
-// The directory of count empty files "f0000001.txt".. (lower-case 8.3-style names, as a DOS
-// user's files look on the host), created in shuffled order in the work directory, or reused
-// when an earlier program of the same run made it.
-inline std::string BenchDirectory(std::int64_t count) {
-  const std::string dir = WorkDirectory() + "/dirpick_bench_" + std::to_string(count);
+// The kinds of names the large directories hold.
+enum class NameKind {
+  kPlain,        // "f0000001.txt": lower-case 8.3-style names, as a DOS user's files look
+  kSharedBasis,  // "longfilename_0000001.txt": long names that all need an alias of one basis,
+                 // LONGFI~n.TXT
+};
+
+// The directory of count empty files of the kind of names, created in shuffled order in the work
+// directory, or reused when an earlier program of the same run made it.
+inline std::string BenchDirectory(std::int64_t count, NameKind kind = NameKind::kPlain) {
+  const char* const format =
+      kind == NameKind::kPlain ? "%s/f%07lld.txt" : "%s/longfilename_%07lld.txt";
+  const std::string dir =
+      WorkDirectory() + (kind == NameKind::kPlain ? "/dirpick_bench_" : "/dirpick_bench_shared_") +
+      std::to_string(count);
   if (CountEntries(dir) == count) return dir;
   RemoveTree(dir.c_str());
   if (mkdir(dir.c_str(), 0755) != 0) {
@@ -170,7 +180,7 @@ inline std::string BenchDirectory(std::int64_t count) {
   std::shuffle(order.begin(), order.end(), std::mt19937_64(20240601));
   char name[PATH_MAX];
   for (std::int64_t n : order) {
-    std::snprintf(name, sizeof name, "%s/f%07lld.txt", dir.c_str(), static_cast<long long>(n));
+    std::snprintf(name, sizeof name, format, dir.c_str(), static_cast<long long>(n));
     const int fd = open(name, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     if (fd < 0) {
       std::perror(name);
