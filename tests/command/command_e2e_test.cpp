@@ -120,6 +120,20 @@ TEST_F(CommandTest, AnEmptyFolderNeverOpensThePicker) {
   EXPECT_EQ(term_.Output(), "") << "the terminal was touched";
 }
 
+// A signal ends dirpick with its own status, after the terminal is handed back as found.
+TEST_F(CommandTest, ASignalEndsItWithThatSignalsStatusAfterTheHandBack) {
+  FixtureDir dir(kTree);
+  Run({"--mouse"}, dir.Path());
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
+  ASSERT_TRUE(term_.Signal(SIGTERM));
+  ExpectHandedBack(ScreenUse::kAlternateLeft);
+  EXPECT_FALSE(term_.Exit().exited);
+  EXPECT_EQ(term_.Exit().signal, SIGTERM);
+  EXPECT_EQ(term_.CapturedStdout(), "");
+  const std::string& out = term_.Output();
+  EXPECT_LT(out.rfind("\x1b[?1000h"), out.rfind("\x1b[?1000l")) << "mouse reports left on";
+}
+
 // ---- Host names byte for byte ----------------------------------------------------------------
 
 struct HostNameCase {
