@@ -226,7 +226,7 @@ bool ReadUntilQuiet(PtyRun& run, Clock::time_point deadline) {
 }
 
 // Waits for the run's program to end, reading its output meanwhile so that it never blocks on a
-// full terminal; false (and the program killed) when the deadline passes first.
+// full terminal; false when the deadline passes first (StopRun then kills it).
 bool WaitForEnd(PtyRun& run, Clock::time_point deadline) {
   const int process_fd = static_cast<int>(syscall(SYS_pidfd_open, run.pid, 0));
   bool ended = false;
@@ -452,7 +452,7 @@ std::string OneFileDirectory() {
 
 // The timed runs for a size: more where a run is short and the machine's noise larger.
 int RunsFor(std::int64_t entries) {
-  return entries <= 10000 ? 21 : entries <= 100000 ? 11 : 7;
+  return entries <= 10000 ? 21 : entries <= 100000 ? 11 : 9;
 }
 
 // Writes progress to standard error, where it stays out of the tables.
