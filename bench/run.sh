@@ -2,9 +2,18 @@
 # Runs every benchmark of the project against the build in $1 (default build/). The programs
 # share one work directory for their large directories (about 1.1 million empty files): it is
 # made here under $TMPDIR (or /tmp), named to them in DIRPICK_BENCH_WORK, and removed at the
-# end, also when the run fails or is stopped by Ctrl-C, SIGTERM or SIGHUP.
+# end, also when the run fails or is stopped by Ctrl-C, SIGTERM or SIGHUP. The last program,
+# side_by_side, prints the whole-process figures as Markdown tables and also writes them to
+# $build/bench/side_by_side.md. DIRPICK_BENCH_QUICK=1 leaves out the directories of 1,000,000
+# entries, in every program.
 set -euo pipefail
 build=${1:-build}
+quick=()
+filter=()
+if [[ -n ${DIRPICK_BENCH_QUICK:-} && ${DIRPICK_BENCH_QUICK} != 0 ]]; then
+  quick=(--quick)
+  filter=(--benchmark_filter=-/1000000)
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dirpick_bench.XXXXXX")
 export DIRPICK_BENCH_WORK=$work
@@ -37,7 +46,8 @@ run() {
 for b in "$build"/bench/*_bench; do
   [[ -x "$b" ]] || continue
   echo "== $(basename "$b")"
-  run "$b" --benchmark_counters_tabular=true
+  run "$b" --benchmark_counters_tabular=true "${filter[@]}"
 done
-echo "== first_listing"
-run "$build"/bench/first_listing "$build"/dirpick-driver 100000 11
+echo "== side_by_side"
+run "$build"/bench/side_by_side "${quick[@]}" --table "$build"/bench/side_by_side.md \
+  "$build"/dirpick-driver "$build"/bin/dirpick

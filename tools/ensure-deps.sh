@@ -7,7 +7,7 @@ set -euo pipefail
 
 run_pkgs=(cmake ninja-build g++ make pkg-config libncurses-dev)
 test_pkgs=("${run_pkgs[@]}" libgtest-dev libgmock-dev libvterm-dev valgrind)
-bench_pkgs=("${test_pkgs[@]}" libbenchmark-dev)
+bench_pkgs=("${test_pkgs[@]}" libbenchmark-dev strace)
 fuzz_pkgs=("${test_pkgs[@]}" clang libclang-rt-14-dev)
 
 case "${1:-test}" in

@@ -205,7 +205,8 @@ TEST_F(BenchDirsTest, RemoveTreeRemovesEverythingInsideButNothingALinkPointsAt) 
 }
 
 // bench/run.sh against a build directory of stub programs: a benchmark that notes its process
-// and what it made in the work directory and then runs for a while, and a first_listing stub.
+// and what it made in the work directory, says what it was given and then runs for a while, and
+// a side_by_side stub.
 class RunScriptTest : public BenchDirsTest {
  protected:
   void SetUp() override {
@@ -215,8 +216,9 @@ class RunScriptTest : public BenchDirsTest {
                  "echo $$ > \"" + (scratch_ / "bench.pid").string() +
                      "\"\n"
                      "touch \"$DIRPICK_BENCH_WORK/made\"\n"
+                     "echo bench \"$@\"\n"
                      "exec sleep \"${STUB_SECONDS:-0}\"\n");
-    WriteProgram(scratch_ / "build" / "bench" / "first_listing", "echo first listing \"$@\"\n");
+    WriteProgram(scratch_ / "build" / "bench" / "side_by_side", "echo side by side \"$@\"\n");
   }
 
   static void WriteProgram(const fs::path& path, const std::string& body) {
@@ -225,7 +227,7 @@ class RunScriptTest : public BenchDirsTest {
   }
 
   // Starts the script in a process group of its own, with its output in a file.
-  pid_t StartScript(const std::string& stub_seconds) {
+  pid_t StartScript(const std::string& stub_seconds, const std::string& quick = "") {
     const pid_t pid = fork();
     if (pid == 0) {
       setpgid(0, 0);
@@ -233,6 +235,7 @@ class RunScriptTest : public BenchDirsTest {
         signal(s, SIG_DFL);
       setenv("TMPDIR", scratch_.c_str(), 1);
       setenv("STUB_SECONDS", stub_seconds.c_str(), 1);
+      setenv("DIRPICK_BENCH_QUICK", quick.c_str(), 1);
       unsetenv(bench::kWorkVariable);
       const std::string out = (scratch_ / "out.txt").string();
       if (!freopen(out.c_str(), "w", stdout)) _exit(126);
@@ -281,14 +284,32 @@ class RunScriptTest : public BenchDirsTest {
 };
 
 TEST_F(RunScriptTest, ARunRemovesItsWorkDirectoryAtTheEnd) {
-  const pid_t script = StartScript("0");
-  ASSERT_GT(script, 0);
-  const int status = WaitWithLimit(script);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << Output();
-  EXPECT_EQ(Output(), "== stub_bench\n== first_listing\nfirst listing " +
-                          (scratch_ / "build").string() + "/dirpick-driver 100000 11\n");
-  EXPECT_TRUE(fs::exists(scratch_ / "bench.pid")) << "the stub did not run";
-  EXPECT_TRUE(NamesStartingWith(scratch_, "dirpick_bench.").empty());
+  // DIRPICK_BENCH_QUICK asks every program to leave out the directories of 1,000,000 entries.
+  struct Case {
+    const char* quick;
+    const char* bench_arguments;
+    const char* table_arguments;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"0", "", ""},
+      {"1", " --benchmark_filter=-/1000000", " --quick"},
+  };
+  const std::string build = (scratch_ / "build").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("DIRPICK_BENCH_QUICK=") + c.quick);
+    fs::remove(scratch_ / "bench.pid");
+    const pid_t script = StartScript("0", c.quick);
+    ASSERT_GT(script, 0);
+    const int status = WaitWithLimit(script);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << Output();
+    EXPECT_EQ(Output(), "== stub_bench\nbench --benchmark_counters_tabular=true" +
+                            std::string(c.bench_arguments) + "\n== side_by_side\nside by side" +
+                            c.table_arguments + " --table " + build + "/bench/side_by_side.md " +
+                            build + "/dirpick-driver " + build + "/bin/dirpick\n");
+    EXPECT_TRUE(fs::exists(scratch_ / "bench.pid")) << "the stub did not run";
+    EXPECT_TRUE(NamesStartingWith(scratch_, "dirpick_bench.").empty());
+  }
 }
 
 TEST_F(RunScriptTest, AStoppedRunStopsItsBenchmarkAndRemovesItsWorkDirectory) {
