@@ -8,7 +8,8 @@ endif
 # The directory the picker lists under `make run` (the one make was started in by default).
 DIR ?= $(CURDIR)
 
-.PHONY: all build test run bench pictures install deps-run deps-test deps-bench configure clean format
+.PHONY: all build test run bench pictures install package deps-run deps-test deps-bench \
+  deps-package configure clean format
 
 all: build
 
@@ -18,6 +19,8 @@ deps-test:
 	@tools/ensure-deps.sh test
 deps-bench:
 	@tools/ensure-deps.sh bench
+deps-package:
+	@tools/ensure-deps.sh package
 
 configure:
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
@@ -45,6 +48,24 @@ install: deps-run
 	  -DDIRPICK_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-release -j $(JOBS)
 	@cmake --install build-release --prefix "$(PREFIX)"
+
+# Debian packages of the programs (dirpick) and of the library (dirpick-dev), made by CPack
+# (cmake/DirpickPackage.cmake) in a release build of their own in PACKAGE_DIR, with the files
+# under /usr. The compiler and linker flags are Debian's, from dpkg-buildflags with all its
+# hardening: -O2 (as the benchmarked builds) instead of the release type's -O3, and no -g, as
+# the binaries ship stripped. Prints the names of the .deb files it wrote there.
+PACKAGE_DIR ?= build-package
+package: deps-package
+	@flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP=-g \
+	  dpkg-buildflags --get "$$1"; }; \
+	cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DDIRPICK_BUILD_TESTS=OFF -DDIRPICK_BUILD_BENCH=OFF -DDIRPICK_BUILD_TOOLS=OFF \
+	  -DCMAKE_CXX_FLAGS="$$(flags CPPFLAGS) $$(flags CXXFLAGS)" -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(flags LDFLAGS)" $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(PACKAGE_DIR) -j $(JOBS)
+	@rm -f $(PACKAGE_DIR)/*.deb
+	@cd $(PACKAGE_DIR) && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
+	@sed -n 's|^CPack: - package: \(.*\) generated\.$$|\1|p' $(PACKAGE_DIR)/cpack.log
 
 # Redraws the README's pictures with the program itself.
 pictures: deps-test configure

@@ -13,6 +13,10 @@
 #   dirpick::dos, dirpick::console  the layers under the picker, brought in by dirpick::dirpick
 # A program links dirpick::dirpick and one or both backends, so a test binary never pulls in
 # the terminal code and tinfo unless it asks for them.
+#
+# Two install components, which the Debian packages follow (cmake/DirpickPackage.cmake):
+# `programs` (the two programs and their manual pages) and `development` (the libraries,
+# headers and package files). A plain `cmake --install` installs both.
 
 # The headers need C++20; a program that links any of the libraries is compiled as such.
 target_compile_features(dos PUBLIC cxx_std_20)
@@ -44,35 +48,37 @@ endforeach()
 # Every exported target carries the package's include directory.
 install(TARGETS ${dirpick_libraries}
   EXPORT dirpickTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
   INCLUDES DESTINATION ${dirpick_install_includedir})
 # The two programs and their manual pages, which take the version from project().
-install(TARGETS dirpick-driver dirpick-command RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS dirpick-driver dirpick-command
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 foreach(page dirpick-driver.1 dirpick.1)
   configure_file(${PROJECT_SOURCE_DIR}/docs/${page}.in ${PROJECT_BINARY_DIR}/generated/${page} @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/generated/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/generated/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    COMPONENT programs)
 endforeach()
 
 # The public headers: the picker's interface and its printing of host paths, the short strings and the run time it takes and
 # returns, the console contract with its code page, and the two backends. The rest of each
 # folder is private to it and is not installed.
 install(FILES ${PROJECT_SOURCE_DIR}/dirpick/dirpick.h ${PROJECT_SOURCE_DIR}/dirpick/print_path.h
-  DESTINATION ${dirpick_install_includedir}/dirpick)
+  DESTINATION ${dirpick_install_includedir}/dirpick COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/dos/short_string.h ${PROJECT_SOURCE_DIR}/dos/dos.h
   ${PROJECT_SOURCE_DIR}/dos/code_page.h
-  DESTINATION ${dirpick_install_includedir}/dos)
+  DESTINATION ${dirpick_install_includedir}/dos COMPONENT development)
 install(FILES
   ${PROJECT_SOURCE_DIR}/console/console.h
   ${PROJECT_SOURCE_DIR}/console/backend.h
   ${PROJECT_SOURCE_DIR}/console/terminal.h
   ${PROJECT_SOURCE_DIR}/console/scripted.h
-  DESTINATION ${dirpick_install_includedir}/console)
+  DESTINATION ${dirpick_install_includedir}/console COMPONENT development)
 
 # The CMake package.
 install(EXPORT dirpickTargets
   NAMESPACE dirpick::
   FILE dirpickTargets.cmake
-  DESTINATION ${dirpick_install_cmakedir})
+  DESTINATION ${dirpick_install_cmakedir} COMPONENT development)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/dirpickConfig.cmake.in
   ${PROJECT_BINARY_DIR}/dirpickConfig.cmake
   INSTALL_DESTINATION ${dirpick_install_cmakedir})
@@ -80,7 +86,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/dirpickConfigVersion.cmak
   COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/dirpickConfig.cmake
   ${PROJECT_BINARY_DIR}/dirpickConfigVersion.cmake
-  DESTINATION ${dirpick_install_cmakedir})
+  DESTINATION ${dirpick_install_cmakedir} COMPONENT development)
 
 # pkg-config files, one per CMake target an embedder links. Their prefix is found from the
 # file's own place, so an install with `cmake --install --prefix DIR` works wherever DIR is.
@@ -113,5 +119,6 @@ foreach(lib ${dirpick_pc_tinfo_LIBRARIES})
 endforeach()
 foreach(pc dirpick dirpick-terminal dirpick-scripted)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${dirpick_install_pkgconfigdir})
+  install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${dirpick_install_pkgconfigdir}
+    COMPONENT development)
 endforeach()

@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that one of the project's tasks needs, and only the missing ones.
-# Usage: tools/ensure-deps.sh run|test|bench|fuzz
+# Usage: tools/ensure-deps.sh run|package|test|bench|fuzz
 # Runs apt-get as root directly, otherwise through sudo; when neither can work it prints the
 # one command that would, and fails.
 set -euo pipefail
 
 run_pkgs=(cmake ninja-build g++ make pkg-config libncurses-dev)
-test_pkgs=("${run_pkgs[@]}" libgtest-dev libgmock-dev libvterm-dev valgrind)
+# make package: dpkg-buildflags and dpkg-shlibdeps, and file, which CPack's Debian generator
+# uses to find the binaries.
+package_pkgs=("${run_pkgs[@]}" dpkg-dev file)
+# The test suite; its packaging test also judges the packages with lintian and, as root,
+# installs them into a throwaway Debian root that debootstrap makes.
+test_pkgs=("${package_pkgs[@]}" libgtest-dev libgmock-dev libvterm-dev valgrind debootstrap lintian)
 bench_pkgs=("${test_pkgs[@]}" libbenchmark-dev strace)
 fuzz_pkgs=("${test_pkgs[@]}" clang libclang-rt-14-dev)
 
 case "${1:-test}" in
   run) wanted=("${run_pkgs[@]}") ;;
+  package) wanted=("${package_pkgs[@]}") ;;
   test) wanted=("${test_pkgs[@]}") ;;
   bench) wanted=("${bench_pkgs[@]}") ;;
   fuzz) wanted=("${fuzz_pkgs[@]}") ;;
-  *) echo "usage: $0 run|test|bench|fuzz" >&2; exit 2 ;;
+  *) echo "usage: $0 run|package|test|bench|fuzz" >&2; exit 2 ;;
 esac
 
 missing=()
