@@ -90,7 +90,8 @@ bool RemoveContents(int dir_fd) {
   }
   closedir(listing);
   for (const std::string& name : subdirectories) {
-    fchmodat(dir_fd, name.c_str(), S_IRWXU, 0);
+    // A directory that cannot be opened is reported through removed_all below.
+    [[maybe_unused]] const int made_open = fchmodat(dir_fd, name.c_str(), S_IRWXU, 0);
     const int child_fd =
         openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (child_fd >= 0) {
