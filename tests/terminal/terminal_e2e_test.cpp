@@ -149,6 +149,11 @@ TEST_P(TerminalTypes, ShowsThePatternReadsKeysAndHandsBackOnBreak) {
   EXPECT_EQ(term.CursorRow(), kEchoRow);
   EXPECT_EQ(term.CursorColumn(), 0);
 
+  // The blanks in 07h around the pattern: black where there are colours, whether erased (with
+  // bce) or written, and the default colours on the monochrome adapter.
+  const pty_vterm::Cell blank = term.CellAt(20, 70);
+  EXPECT_EQ(blank.bg, c.colour ? Color::Indexed(0) : Color::Default());
+  EXPECT_EQ(blank.fg, c.colour ? Color::Indexed(7) : Color::Default());
   const pty_vterm::Cell box = term.CellAt(0, 0);
   const pty_vterm::Cell bar = term.CellAt(1, 1);
   const pty_vterm::Cell red = term.CellAt(4, 0);
