@@ -189,46 +189,100 @@ Place CursorPlace(const Renderer& r) {
   return {r.term_cursor_row, r.term_cursor_column};
 }
 
-// The cheapest sequence that moves the cursor from a place to the given cell of the screen: an
-// absolute position (the screen's offset on the terminal added), a carriage return, a line
-// break to the next row's start, or a move along the row. A carriage return goes to the
-// terminal's first column, so it serves only a screen that stands there. Empty when the cursor
-// is there already.
-std::string MoveBytes(const Renderer& r, Place from, int row, int column) {
+// The number of decimal digits of a non-negative number.
+std::size_t DigitCount(int n) {
+  std::size_t count = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++count;
+  }
+  return count;
+}
+
+// The ways to move the cursor to a cell.
+enum class MoveKind : std::uint8_t {
+  kNone,      // it is there already
+  kPosition,  // an absolute position: CSI row ; column H, the numbers left out where 1
+  kReturn,    // a carriage return, to the start of its row
+  kNextLine,  // a carriage return and a line feed, to the start of the next row
+  kAlong,     // along its row: CSI n C or CSI n D, the number left out where 1
+};
+
+// A cursor move and its length in bytes.
+struct Move {
+  MoveKind kind = MoveKind::kNone;
+  std::size_t size = 0;
+};
+
+// The cheapest move of the cursor from a place to the given cell of the screen: an absolute
+// position (the screen's offset on the terminal added), a carriage return, a line break to the
+// next row's start, or a move along the row. A carriage return goes to the terminal's first
+// column, so it serves only a screen that stands there. Worked out without building the bytes,
+// so that a move can be priced cheaply.
+Move ChooseMove(const Renderer& r, Place from, int row, int column) {
   if (from.row == row && from.column == column) return {};
   const int terminal_row = row + r.offset_row;
   const int terminal_column = column + r.offset_column;
-  std::string best = "\x1b[";
+  std::size_t position = 3;  // CSI and H
   if (terminal_row != 0 || terminal_column != 0) {
-    AppendNumber(terminal_row + 1, best);
-    if (terminal_column != 0) {
-      best += ';';
-      AppendNumber(terminal_column + 1, best);
-    }
+    position += DigitCount(terminal_row + 1);
+    if (terminal_column != 0) position += 1 + DigitCount(terminal_column + 1);
   }
-  best += 'H';
-  auto consider = [&best](std::string candidate) {
-    if (candidate.size() < best.size()) best = std::move(candidate);
+  Move best{MoveKind::kPosition, position};
+  auto consider = [&best](MoveKind kind, std::size_t size) {
+    if (size < best.size) best = {kind, size};
   };
   const bool known = from.row >= 0 && from.column >= 0;
   const bool at_left_edge = column == 0 && r.offset_column == 0;
-  if (known && at_left_edge && row == from.row) consider("\r");
-  if (known && at_left_edge && row == from.row + 1) consider("\r\n");
+  if (known && at_left_edge && row == from.row) consider(MoveKind::kReturn, 1);
+  if (known && at_left_edge && row == from.row + 1) consider(MoveKind::kNextLine, 2);
   if (known && row == from.row && from.column < kPastLastColumn) {
     // After the last column the cursor's place differs between terminals: only absolute
     // moves and carriage returns are safe from there.
-    const int delta = column - from.column;
-    std::string step = "\x1b[";
-    if (delta > 1 || delta < -1) AppendNumber(delta > 0 ? delta : -delta, step);
-    step += delta > 0 ? 'C' : 'D';
-    consider(std::move(step));
+    const int distance = column > from.column ? column - from.column : from.column - column;
+    consider(MoveKind::kAlong, 3 + (distance > 1 ? DigitCount(distance) : 0));
   }
   return best;
 }
 
+// Appends the bytes of a move from a place to a cell that ChooseMove chose.
+void AppendMove(const Renderer& r, Move move, Place from, int row, int column, std::string& out) {
+  switch (move.kind) {
+    case MoveKind::kNone:
+      return;
+    case MoveKind::kPosition: {
+      const int terminal_row = row + r.offset_row;
+      const int terminal_column = column + r.offset_column;
+      out += "\x1b[";
+      if (terminal_row != 0 || terminal_column != 0) {
+        AppendNumber(terminal_row + 1, out);
+        if (terminal_column != 0) {
+          out += ';';
+          AppendNumber(terminal_column + 1, out);
+        }
+      }
+      out += 'H';
+      return;
+    }
+    case MoveKind::kReturn:
+      out += '\r';
+      return;
+    case MoveKind::kNextLine:
+      out += "\r\n";
+      return;
+    case MoveKind::kAlong: {
+      const int delta = column - from.column;
+      out += "\x1b[";
+      if (delta > 1 || delta < -1) AppendNumber(delta > 0 ? delta : -delta, out);
+      out += delta > 0 ? 'C' : 'D';
+      return;
+    }
+  }
+}
+
 // Moves the terminal's cursor to a cell and notes where it is.
 void MoveCursor(Renderer& r, int row, int column, std::string& out) {
-  out += MoveBytes(r, CursorPlace(r), row, column);
+  AppendMove(r, ChooseMove(r, CursorPlace(r), row, column), CursorPlace(r), row, column, out);
   r.term_cursor_row = row;
   r.term_cursor_column = column;
 }
@@ -257,21 +311,19 @@ std::size_t BridgeBytes(const Renderer& r, const GlyphTable& glyphs, Place from,
 // a bridge and a move.
 std::size_t ReachBytes(const Renderer& r, const GlyphTable& glyphs, Place from, int row,
                        int column) {
-  const std::size_t move = MoveBytes(r, from, row, column).size();
-  return std::min(move, BridgeBytes(r, glyphs, from, row, column));
+  return std::min(ChooseMove(r, from, row, column).size, BridgeBytes(r, glyphs, from, row, column));
 }
 
 // Takes the cursor to a cell the way ReachBytes prices it and notes where it is.
 void ReachCell(Renderer& r, const GlyphTable& glyphs, int row, int column, std::string& out) {
-  // The move is worked out once, both to price the bridge and to be sent.
-  std::string move = MoveBytes(r, CursorPlace(r), row, column);
-  if (BridgeBytes(r, glyphs, CursorPlace(r), row, column) < move.size()) {
+  const Move move = ChooseMove(r, CursorPlace(r), row, column);
+  if (BridgeBytes(r, glyphs, CursorPlace(r), row, column) < move.size) {
     for (int c = r.term_cursor_column; c < column; ++c) {
       const std::uint8_t glyph = r.front_glyph[row * kScreenColumns + c];
       out.append(glyphs[glyph].bytes, glyphs[glyph].length);
     }
   } else {
-    out += move;
+    AppendMove(r, move, CursorPlace(r), row, column, out);
   }
   r.term_cursor_row = row;
   r.term_cursor_column = column;
@@ -437,13 +489,14 @@ std::size_t OnwardBytes(const Renderer& r, const GlyphTable& glyphs, const Scree
     return ReachBytes(r, glyphs, from, next / kScreenColumns, next % kScreenColumns);
   }
   if (!image.cursor_shown) return 0;
-  return MoveBytes(r, from, std::clamp(image.cursor_row, 0, kScreenRows - 1),
-                   std::clamp(image.cursor_column, 0, kScreenColumns - 1))
-      .size();
+  return ChooseMove(r, from, std::clamp(image.cursor_row, 0, kScreenRows - 1),
+                    std::clamp(image.cursor_column, 0, kScreenColumns - 1))
+      .size;
 }
 
-// With the cursor on cell i and the terminal set to its style, erases the run of blanks that
-// starts there when that is shorter than writing its changed cells; returns how many cells the
+// With the cursor on cell i, a blank in a style that erases as it is to look (ErasesAs), and the
+// terminal set to that style, erases the run of blanks that starts there when that is shorter
+// than writing its changed cells; returns how many cells the
 // erase covered, 0 when the cells are to be written. The erase reaches the end of the line
 // (CSI K) when the run does and the screen's last column is the terminal's, or covers the run
 // up to its last changed cell (CSI n X) where the terminal can do that. Writing leaves the
@@ -453,7 +506,6 @@ std::size_t OnwardBytes(const Renderer& r, const GlyphTable& glyphs, const Scree
 int EraseIfShorter(Renderer& r, const GlyphTable& glyphs, const Wanted& wanted,
                    const NextChange& next, const ScreenImage& image, int i, std::string& out) {
   const Display d = wanted[i];
-  if (d.glyph != 0x20 || !ErasesAs(r, d.style)) return 0;
   const int row = i / kScreenColumns;
   const int row_end = (row + 1) * kScreenColumns;
   int end = i + 1;  // the run: the cells from i on that are to show the same blank
@@ -518,12 +570,19 @@ void DrawCells(Renderer& r, const GlyphTable& glyphs, const Wanted& wanted,
 
   for (int i = next[0]; i < kCellCount; i = next[i + 1]) {
     const Display d = wanted[i];
-    ReachCell(r, glyphs, i / kScreenColumns, i % kScreenColumns, out);
-    SetStyle(r, d.style, out);
-    const int erased = EraseIfShorter(r, glyphs, wanted, next, image, i, out);
-    if (erased > 0) {
-      i += erased - 1;
-      continue;
+    const int row = i / kScreenColumns;
+    const int column = i % kScreenColumns;
+    // Most cells follow the one written before in the same style: those need neither.
+    if (r.term_cursor_row != row || r.term_cursor_column != column) {
+      ReachCell(r, glyphs, row, column, out);
+    }
+    if (r.term_style != d.style) SetStyle(r, d.style, out);
+    if (d.glyph == 0x20 && ErasesAs(r, d.style)) {
+      const int erased = EraseIfShorter(r, glyphs, wanted, next, image, i, out);
+      if (erased > 0) {
+        i += erased - 1;
+        continue;
+      }
     }
     WriteGlyph(r, glyphs, d.glyph, out);
     r.front_glyph[i] = d.glyph;
@@ -625,24 +684,22 @@ void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out)
   // After a clear in the default colours every cell is drawn, as without one; a clear that
   // leaves most blanks as they are to be shown leaves only the other cells. The shorter wins.
   r.clear_first = false;
-  Renderer plain = r;
-  std::string plain_out;
-  ClearArea(plain, -1, plain_out);
-  DrawCells(plain, glyphs, wanted, image, plain_out);
   const int style = ClearStyleFor(r, wanted);
+  Renderer blank;
+  std::string blank_out;
   if (style >= 0) {
-    Renderer blank = r;
-    std::string blank_out;
+    blank = r;
     ClearArea(blank, style, blank_out);
     DrawCells(blank, glyphs, wanted, image, blank_out);
-    if (blank_out.size() < plain_out.size()) {
-      r = blank;
-      out += blank_out;
-      return;
-    }
   }
-  r = plain;
-  out += plain_out;
+  const std::size_t start = out.size();
+  ClearArea(r, -1, out);
+  DrawCells(r, glyphs, wanted, image, out);
+  if (style >= 0 && blank_out.size() < out.size() - start) {
+    out.resize(start);
+    out += blank_out;
+    r = blank;
+  }
 }
 
 std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int terminal_columns,
