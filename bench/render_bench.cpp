@@ -48,8 +48,9 @@ std::string NameOf(int index) {
 }
 
 // A picker screen: a double frame in 1Fh around an area of names, first_name at its top-left,
-// optionally with the bar on one entry (an index into the area, row-major).
-Cells PickerScreen(int first_name, int bar_slot) {
+// optionally with the bar on one entry (an index into the area, row-major); the area holds
+// names in its first slots, as many as given, and blanks after them.
+Cells PickerScreen(int first_name, int bar_slot, int names = kAreaRows * kNameColumns) {
   Cells cells{};
   for (int i = 0; i < console::kScreenBytes; i += 2) {
     cells[i] = ' ';
@@ -60,7 +61,7 @@ Cells PickerScreen(int first_name, int bar_slot) {
     Put(cells, row, 0, "\xBA" + std::string(kAreaColumns, ' ') + "\xBA", kNormal);
   }
   Put(cells, kAreaTop + kAreaRows, 0, "\xC8" + std::string(kAreaColumns, '\xCD') + "\xBC", kNormal);
-  for (int slot = 0; slot < kAreaRows * kNameColumns; ++slot) {
+  for (int slot = 0; slot < names; ++slot) {
     const int row = kAreaTop + slot / kNameColumns;
     const int column = kAreaLeft + (slot % kNameColumns) * kColumnWidth;
     const std::string name = NameOf(first_name + slot);
@@ -172,6 +173,16 @@ void BM_FirstFullFrame(benchmark::State& state, const console::TerminalErase& er
   }
 }
 
+// The first frame of a folder of three names, as the driver shows one: the window's blanks
+// are nearly all of it.
+void BM_FirstFrameFewNames(benchmark::State& state, const console::TerminalErase& erase) {
+  const Cells screen = PickerScreen(0, 0, 3);
+  MeasureUpdate(state, screen, screen, true, erase);
+  if (erase.current_background && state.counters["bytes"] > kFirstFrameBceBytes) {
+    state.SkipWithError("the first frame on a bce terminal costs more than 2,600 bytes");
+  }
+}
+
 void BM_OneChangedCell(benchmark::State& state, const console::TerminalErase& erase) {
   const Cells before = PickerScreen(0, 0);
   Cells after = before;
@@ -194,21 +205,18 @@ void BM_ScrollOneRow(benchmark::State& state, const console::TerminalErase& eras
   MeasureUpdate(state, before, after, false, erase);
 }
 
-// The last page of a listing: the names of its last row but one stop halfway, the rows below
-// are blank, as after paging down to the end.
+// Paging down to the last page of a listing, which holds only two rows and two names: the
+// rows below are blank.
 void BM_PageToEnd(benchmark::State& state, const console::TerminalErase& erase) {
   const Cells before = PickerScreen(0, -1);
-  Cells after = PickerScreen(kAreaRows * kNameColumns, -1);
-  for (int slot = 2 * kNameColumns + 2; slot < kAreaRows * kNameColumns; ++slot) {
-    const int row = kAreaTop + slot / kNameColumns;
-    const int column = kAreaLeft + (slot % kNameColumns) * kColumnWidth;
-    Put(after, row, column, std::string(kColumnWidth, ' '), kNormal);
-  }
+  const Cells after = PickerScreen(kAreaRows * kNameColumns, -1, 2 * kNameColumns + 2);
   MeasureUpdate(state, before, after, false, erase);
 }
 
 BENCHMARK_CAPTURE(BM_FirstFullFrame, bce, kBce);
 BENCHMARK_CAPTURE(BM_FirstFullFrame, no_bce, kNoBce);
+BENCHMARK_CAPTURE(BM_FirstFrameFewNames, bce, kBce);
+BENCHMARK_CAPTURE(BM_FirstFrameFewNames, no_bce, kNoBce);
 BENCHMARK_CAPTURE(BM_OneChangedCell, bce, kBce);
 BENCHMARK_CAPTURE(BM_OneChangedCell, no_bce, kNoBce);
 BENCHMARK_CAPTURE(BM_BarMove, bce, kBce);
