@@ -405,9 +405,11 @@ using Wanted = std::array<Display, kCellCount>;
 // For each cell, the first cell at or after it that an update must send; kCellCount for none.
 using NextChange = std::array<std::int16_t, kCellCount + 1>;
 
-// True when a glyph is sent as a plain space, which is what an erased cell shows.
-bool IsBlankGlyph(const GlyphTable& glyphs, std::uint8_t glyph) {
-  return glyphs[glyph].length == 1 && glyphs[glyph].bytes[0] == ' ';
+// True for the bytes whose glyph is the plain space, which is what an erased cell shows: 00h
+// and 20h, which are also the blanks the hand-back looks past. (FFh, a no-break space, is
+// written as it is.)
+bool IsBlankGlyph(std::uint8_t glyph) {
+  return glyph == 0x20 || glyph == 0x00;
 }
 
 // True when cells erased with the terminal set to a style look exactly like blanks written in
@@ -421,13 +423,12 @@ bool ErasesAs(const Renderer& r, std::uint8_t style) {
   return r.erase.current_background && (style & 0x80) == 0;
 }
 
-// Works out how every cell of the image is to look; every glyph sent as a space counts as the
-// space, so that blanks that look alike compare equal.
-void WantedCells(const Renderer& r, const GlyphTable& glyphs, const ScreenImage& image,
-                 Wanted& wanted) {
+// Works out how every cell of the image is to look; 00h counts as the space, so that blanks
+// that look alike compare equal.
+void WantedCells(const Renderer& r, const ScreenImage& image, Wanted& wanted) {
   for (int i = 0; i < kCellCount; ++i) {
     Display d = DisplayOf(r.color_mode, image.cells[2 * i], image.cells[2 * i + 1]);
-    if (IsBlankGlyph(glyphs, d.glyph)) d.glyph = 0x20;
+    if (IsBlankGlyph(d.glyph)) d.glyph = 0x20;
     wanted[i] = d;
   }
 }
@@ -676,7 +677,7 @@ void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out)
     r.term_cursor_shown = 0;
   }
   Wanted wanted;
-  WantedCells(r, glyphs, image, wanted);
+  WantedCells(r, image, wanted);
   if (!r.clear_first) {
     DrawCells(r, glyphs, wanted, image, out);
     return;
