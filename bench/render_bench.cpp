@@ -205,7 +205,7 @@ void BM_ScrollOneRow(benchmark::State& state, const console::TerminalErase& eras
   MeasureUpdate(state, before, after, false, erase);
 }
 
-// Paging down to the last page of a listing, which holds only two rows and two names: the
+// Paging down to the last page of a listing, which holds 12 names (two rows and two more): the
 // rows below are blank.
 void BM_PageToEnd(benchmark::State& state, const console::TerminalErase& erase) {
   const Cells before = PickerScreen(0, -1);
