@@ -712,9 +712,11 @@ std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int term
   std::size_t n = 0;
   if (r.use.mouse && modes_on) n = PutText(kMouseOff, out, n, capacity);
   if (UsesAlternateScreen(r.use)) {
-    n = PutText("\x1b[0m\x1b[?25h", out, n, capacity);
+    // The colours and the cursor come after the switch: leaving may bring back the cursor's
+    // state from the time the alternate screen was entered, its visibility included on some
+    // terminals, and whatever hid it then must not hide it now.
     if (modes_on) n = PutText(SwitchString(r.use.leave_alternate), out, n, capacity);
-    return n;
+    return PutText("\x1b[0m\x1b[?25h", out, n, capacity);
   }
   if (r.use.clear_at_end) {
     n = PutText("\x1b[0m", out, n, capacity);

@@ -129,18 +129,18 @@ inline constexpr std::size_t kHandBackBytes = 128 + kScreenSwitchBytes;
 
 // Writes into out (at most capacity bytes) the sequence that hands the terminal back, mouse
 // reports turned off first where they were on. Before the first frame, when the program has
-// shown nothing yet, only default colours and a visible cursor. On the alternate screen: default
-// colours, a visible cursor, then the string that leaves it, which brings the normal screen back
-// with its contents and its cursor. On the normal screen with clear_at_end: default colours, the
-// visible area erased, the cursor home and visible. Otherwise what was shown stays: default
-// colours, a visible cursor, and the cursor at the start of the line below the lowest shown row
-// holding anything but blanks in attribute 07h (below the screen's last row, a line break
-// moves it on, scrolling the terminal by one line from its last row). terminal_rows and
-// terminal_columns give the terminal's size at this moment (0 when unknown: the size last
-// recorded counts): a terminal found smaller than 80x25 that does not show the notice yet (it
-// shrank after the last update) is cleared and gets the notice first, so that no half-drawn
-// screen is left, and the cursor goes below the notice. Returns the length. Allocates nothing
-// and touches no global state, so it may run in a signal handler.
+// shown nothing yet, only default colours and a visible cursor. On the alternate screen: the
+// string that leaves it, which brings the normal screen back with its contents and its cursor,
+// then default colours and a visible cursor. On the normal screen with clear_at_end: default
+// colours, the visible area erased, the cursor home and visible. Otherwise what was shown stays:
+// default colours, a visible cursor, and the cursor at the start of the line below the lowest shown
+// row holding anything but blanks in attribute 07h (below the screen's last row, a line break moves
+// it on, scrolling the terminal by one line from its last row). terminal_rows and terminal_columns
+// give the terminal's size at this moment (0 when unknown: the size last recorded counts): a
+// terminal found smaller than 80x25 that does not show the notice yet (it shrank after the last
+// update) is cleared and gets the notice first, so that no half-drawn screen is left, and the
+// cursor goes below the notice. Returns the length. Allocates nothing and touches no global state,
+// so it may run in a signal handler.
 std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int terminal_columns,
                            char* out, std::size_t capacity);
 

@@ -42,7 +42,7 @@ namespace console {
 // view at the end, no mouse.
 struct TerminalSetup {
   // Show the console on the terminal's alternate screen, where its terminfo description has
-  // one (smcup and rmcup): entered before the first frame, left at every hand-back (after the
+  // one (smcup and rmcup): entered before the first frame, left at every hand-back (then the
   // colours are reset and the cursor shown), which brings the normal screen back with its
   // contents and its cursor. A stop (Ctrl-Z) leaves it and the resume enters it again, drawn
   // in full. On a terminal without one (or without a terminfo description) the console is

@@ -547,12 +547,12 @@ TEST(Renderer, HandBackBytesOfEachSetup) {
   };
   const std::string plain = "\x1b[0m\x1b[?25h";
   const Case cases[] = {
-      {"alternate screen: left after the colours and the cursor", Use(Screen::kAlternate), 25, 80,
-       3, plain + kLeaveAlternate},
+      {"alternate screen: left, then the colours and the cursor", Use(Screen::kAlternate), 25, 80,
+       3, kLeaveAlternate + plain},
       {"alternate screen, mouse: reports off first", Use(Screen::kAlternate, true, true), 40, 100,
-       3, kMouseOff + plain + kLeaveAlternate},
+       3, kMouseOff + std::string(kLeaveAlternate) + plain},
       {"alternate screen on a terminal that shrank: left all the same", Use(Screen::kAlternate), 20,
-       60, 3, plain + kLeaveAlternate},
+       60, 3, kLeaveAlternate + plain},
       {"cleared: colours, erase, home, cursor", Use(Screen::kCleared), 25, 80, 3,
        "\x1b[0m\x1b[2J\x1b[H\x1b[?25h"},
       {"cleared, centred, mouse", Use(Screen::kCleared, true, true), 40, 100, 24,
@@ -623,6 +623,24 @@ TEST(Renderer, AlternateOrClearedScreenLeavesTheTerminalAsFoundAcrossAStop) {
     rig.HandBack();
     handed_back(": at the end");
   }
+}
+
+// Leaving the alternate screen brings back the cursor as it was when the screen was entered, on
+// libvterm its visibility and on an xterm its colours too: the hand-back shows the cursor and
+// resets the colours after leaving, so a shell that had hidden the cursor or left a colour on
+// gets the terminal back with a visible cursor and default colours all the same.
+TEST(Renderer, HandBackFromTheAlternateScreenShowsTheCursorAfterLeavingIt) {
+  Rig rig(25, 80, Use(Screen::kAlternate, false, true));
+  rig.terminal.Feed("$ \x1b[?25l\x1b[31m");
+  TestScreen screen;
+  screen.Put(0, 0, "Ready", 0x1F);
+  rig.Render(screen);
+  rig.HandBack();
+  EXPECT_FALSE(rig.terminal.AltScreenActive());
+  EXPECT_TRUE(rig.terminal.CursorVisible());
+  rig.terminal.Feed("X");
+  EXPECT_EQ(rig.terminal.CellAt(0, 2).text, "X");
+  EXPECT_EQ(rig.terminal.CellAt(0, 2).fg, Color::Default());
 }
 
 // True when two terminals show the same thing in every cell, attributes included, and the
