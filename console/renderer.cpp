@@ -495,15 +495,15 @@ std::size_t OnwardBytes(const Renderer& r, const GlyphTable& glyphs, const Scree
       .size;
 }
 
-// With the cursor on cell i, a blank in a style that erases as it is to look (ErasesAs), and the
-// terminal set to that style, erases the run of blanks that starts there when that is shorter
-// than writing its changed cells; returns how many cells the
-// erase covered, 0 when the cells are to be written. The erase reaches the end of the line
-// (CSI K) when the run does and the screen's last column is the terminal's, or covers the run
-// up to its last changed cell (CSI n X) where the terminal can do that. Writing leaves the
-// cursor after the last changed cell, erasing leaves it where it is, so the price of each
-// includes the way on to the next cell to send: the update after the run is then the same
-// either way, and an erase never makes an update longer than writing would.
+// With the cursor on cell i, a blank in a style that erases as it is to look (ErasesAs), and
+// the terminal set to that style, erases the run of blanks that starts there when that is
+// shorter than writing its changed cells; returns how many cells the erase covered, 0 when the
+// cells are to be written. The erase reaches the end of the line (CSI K) when the run does and
+// the screen's last column is the terminal's, or covers the run up to its last changed cell
+// (CSI n X) where the terminal can do that. Writing leaves the cursor after the last changed
+// cell, erasing leaves it where it is, so the price of each includes the way on to the next
+// cell to send: the update after the run is then the same either way, and an erase never makes
+// an update longer than writing would.
 int EraseIfShorter(Renderer& r, const GlyphTable& glyphs, const Wanted& wanted,
                    const NextChange& next, const ScreenImage& image, int i, std::string& out) {
   const Display d = wanted[i];
