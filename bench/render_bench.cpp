@@ -1,5 +1,6 @@
 // Output cost of the terminal renderer: bytes sent for typical updates of a picker screen,
-// against what a plain per-run diff (absolute move per run, full SGR per colour change) sends.
+// against what a plain per-run diff (absolute move per run, full SGR per colour change) sends,
+// on a terminal that erases with its background colour (bce, as an xterm) and on one without.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -12,6 +13,14 @@
 namespace {
 
 using Cells = std::array<std::uint8_t, console::kScreenBytes>;
+
+// The erase functions of an xterm (bce, erasing to the end of a line and characters in place),
+// and of a terminal that has them without bce.
+constexpr console::TerminalErase kBce = {true, true, true};
+constexpr console::TerminalErase kNoBce = {false, true, true};
+
+// The most bytes the first frame may take on a bce terminal.
+constexpr double kFirstFrameBceBytes = 2600;
 
 constexpr std::uint8_t kNormal = 0x1F;
 constexpr std::uint8_t kBar = 0x70;
@@ -39,8 +48,9 @@ std::string NameOf(int index) {
 }
 
 // A picker screen: a double frame in 1Fh around an area of names, first_name at its top-left,
-// optionally with the bar on one entry (an index into the area, row-major).
-Cells PickerScreen(int first_name, int bar_slot) {
+// optionally with the bar on one entry (an index into the area, row-major); the area holds
+// names in its first slots, as many as given, and blanks after them.
+Cells PickerScreen(int first_name, int bar_slot, int names = kAreaRows * kNameColumns) {
   Cells cells{};
   for (int i = 0; i < console::kScreenBytes; i += 2) {
     cells[i] = ' ';
@@ -51,7 +61,7 @@ Cells PickerScreen(int first_name, int bar_slot) {
     Put(cells, row, 0, "\xBA" + std::string(kAreaColumns, ' ') + "\xBA", kNormal);
   }
   Put(cells, kAreaTop + kAreaRows, 0, "\xC8" + std::string(kAreaColumns, '\xCD') + "\xBC", kNormal);
-  for (int slot = 0; slot < kAreaRows * kNameColumns; ++slot) {
+  for (int slot = 0; slot < names; ++slot) {
     const int row = kAreaTop + slot / kNameColumns;
     const int column = kAreaLeft + (slot % kNameColumns) * kColumnWidth;
     const std::string name = NameOf(first_name + slot);
@@ -105,25 +115,31 @@ int ChangedCells(const Cells& before, const Cells& after) {
   return count;
 }
 
-// A renderer that has shown the given screen, the cursor hidden as during a pick.
-console::Renderer ShownRenderer(const Cells& cells) {
+// A renderer started on a terminal that erases as given.
+console::Renderer StartedRenderer(const console::TerminalErase& erase) {
   console::Renderer renderer;
-  console::ResetRenderer(renderer, console::ColorMode::kColor, console::GlyphMode::kUtf8);
+  console::ResetRenderer(renderer, console::ColorMode::kColor, console::GlyphMode::kUtf8, {},
+                         erase);
+  return renderer;
+}
+
+// A renderer that has shown the given screen, the cursor hidden as during a pick.
+console::Renderer ShownRenderer(const Cells& cells, const console::TerminalErase& erase) {
+  console::Renderer renderer = StartedRenderer(erase);
   std::string out;
   console::RenderFrame(renderer, {cells.data(), 0, 0, false}, out);
   return renderer;
 }
 
-// Runs one update from before to after and reports its cost as counters.
+// Runs one update from before to after on a terminal that erases as given, and reports its
+// cost as counters.
 void MeasureUpdate(benchmark::State& state, const Cells& before, const Cells& after,
-                   bool first_frame) {
-  const console::Renderer shown = first_frame ? console::Renderer{} : ShownRenderer(before);
+                   bool first_frame, const console::TerminalErase& erase) {
+  const console::Renderer shown =
+      first_frame ? StartedRenderer(erase) : ShownRenderer(before, erase);
   std::string out;
   for (auto _ : state) {
     console::Renderer renderer = shown;
-    if (first_frame) {
-      console::ResetRenderer(renderer, console::ColorMode::kColor, console::GlyphMode::kUtf8);
-    }
     out.clear();
     console::RenderFrame(renderer, {after.data(), 0, 0, false}, out);
     benchmark::DoNotOptimize(out.data());
@@ -139,7 +155,8 @@ void MeasureUpdate(benchmark::State& state, const Cells& before, const Cells& af
   if (out.size() > plain) state.SkipWithError("more bytes than a plain per-run diff");
 
   // A second update with nothing changed must send nothing.
-  console::Renderer again = first_frame ? ShownRenderer(after) : ShownRenderer(before);
+  console::Renderer again =
+      first_frame ? ShownRenderer(after, erase) : ShownRenderer(before, erase);
   std::string second;
   console::RenderFrame(again, {after.data(), 0, 0, false}, second);
   second.clear();
@@ -148,37 +165,66 @@ void MeasureUpdate(benchmark::State& state, const Cells& before, const Cells& af
   if (!second.empty()) state.SkipWithError("an unchanged screen sent bytes");
 }
 
-void BM_FirstFullFrame(benchmark::State& state) {
+void BM_FirstFullFrame(benchmark::State& state, const console::TerminalErase& erase) {
   const Cells screen = PickerScreen(0, 0);
-  MeasureUpdate(state, screen, screen, true);
+  MeasureUpdate(state, screen, screen, true, erase);
+  if (erase.current_background && state.counters["bytes"] > kFirstFrameBceBytes) {
+    state.SkipWithError("the first frame on a bce terminal costs more than 2,600 bytes");
+  }
 }
 
-void BM_OneChangedCell(benchmark::State& state) {
+// The first frame of a folder of three names, as the driver shows one: the window's blanks
+// are nearly all of it.
+void BM_FirstFrameFewNames(benchmark::State& state, const console::TerminalErase& erase) {
+  const Cells screen = PickerScreen(0, 0, 3);
+  MeasureUpdate(state, screen, screen, true, erase);
+  if (erase.current_background && state.counters["bytes"] > kFirstFrameBceBytes) {
+    state.SkipWithError("the first frame on a bce terminal costs more than 2,600 bytes");
+  }
+}
+
+void BM_OneChangedCell(benchmark::State& state, const console::TerminalErase& erase) {
   const Cells before = PickerScreen(0, 0);
   Cells after = before;
   after[2 * (12 * console::kScreenColumns + 40)] = '#';
-  MeasureUpdate(state, before, after, false);
+  MeasureUpdate(state, before, after, false, erase);
 }
 
 // The bar moves to the neighbouring column on the same row: two 14-cell changes.
-void BM_BarMove(benchmark::State& state) {
+void BM_BarMove(benchmark::State& state, const console::TerminalErase& erase) {
   const Cells before = PickerScreen(0, 5 * kNameColumns + 1);
   const Cells after = PickerScreen(0, 5 * kNameColumns + 2);
-  MeasureUpdate(state, before, after, false);
+  MeasureUpdate(state, before, after, false, erase);
   if (state.counters["bytes"] > 64) state.SkipWithError("the bar move costs more than 64 bytes");
 }
 
 // The area scrolls by one row: every row of names changes.
-void BM_ScrollOneRow(benchmark::State& state) {
+void BM_ScrollOneRow(benchmark::State& state, const console::TerminalErase& erase) {
   const Cells before = PickerScreen(0, -1);
   const Cells after = PickerScreen(kNameColumns, -1);
-  MeasureUpdate(state, before, after, false);
+  MeasureUpdate(state, before, after, false, erase);
 }
 
-BENCHMARK(BM_FirstFullFrame);
-BENCHMARK(BM_OneChangedCell);
-BENCHMARK(BM_BarMove);
-BENCHMARK(BM_ScrollOneRow);
+// Paging down to the last page of a listing, which holds 12 names (two rows and two more): the
+// rows below are blank.
+void BM_PageToEnd(benchmark::State& state, const console::TerminalErase& erase) {
+  const Cells before = PickerScreen(0, -1);
+  const Cells after = PickerScreen(kAreaRows * kNameColumns, -1, 2 * kNameColumns + 2);
+  MeasureUpdate(state, before, after, false, erase);
+}
+
+BENCHMARK_CAPTURE(BM_FirstFullFrame, bce, kBce);
+BENCHMARK_CAPTURE(BM_FirstFullFrame, no_bce, kNoBce);
+BENCHMARK_CAPTURE(BM_FirstFrameFewNames, bce, kBce);
+BENCHMARK_CAPTURE(BM_FirstFrameFewNames, no_bce, kNoBce);
+BENCHMARK_CAPTURE(BM_OneChangedCell, bce, kBce);
+BENCHMARK_CAPTURE(BM_OneChangedCell, no_bce, kNoBce);
+BENCHMARK_CAPTURE(BM_BarMove, bce, kBce);
+BENCHMARK_CAPTURE(BM_BarMove, no_bce, kNoBce);
+BENCHMARK_CAPTURE(BM_ScrollOneRow, bce, kBce);
+BENCHMARK_CAPTURE(BM_ScrollOneRow, no_bce, kNoBce);
+BENCHMARK_CAPTURE(BM_PageToEnd, bce, kBce);
+BENCHMARK_CAPTURE(BM_PageToEnd, no_bce, kNoBce);
 
 }  // namespace
 

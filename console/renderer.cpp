@@ -177,67 +177,156 @@ void SetStyle(Renderer& r, std::uint8_t style, std::string& out) {
   r.term_style = style;
 }
 
-// The cheapest sequence that moves the cursor from where the terminal has it to the given cell
-// of the screen: an absolute position (the screen's offset on the terminal added), a carriage
-// return, a line break to the next row's start, or a move along the row. A carriage return
-// goes to the terminal's first column, so it serves only a screen that stands there. Empty
-// when the cursor is there already.
-std::string MoveBytes(const Renderer& r, int row, int column) {
-  if (r.term_cursor_row == row && r.term_cursor_column == column) return {};
+// A place of the terminal's cursor on the screen: row 0..24, column 0..79, or 80 after writing
+// the last column; -1 when unknown.
+struct Place {
+  int row;
+  int column;
+};
+
+// Where the terminal's cursor is now.
+Place CursorPlace(const Renderer& r) {
+  return {r.term_cursor_row, r.term_cursor_column};
+}
+
+// The number of decimal digits of a non-negative number.
+std::size_t DigitCount(int n) {
+  std::size_t count = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++count;
+  }
+  return count;
+}
+
+// The ways to move the cursor to a cell.
+enum class MoveKind : std::uint8_t {
+  kNone,      // it is there already
+  kPosition,  // an absolute position: CSI row ; column H, the numbers left out where 1
+  kReturn,    // a carriage return, to the start of its row
+  kNextLine,  // a carriage return and a line feed, to the start of the next row
+  kAlong,     // along its row: CSI n C or CSI n D, the number left out where 1
+};
+
+// A cursor move and its length in bytes.
+struct Move {
+  MoveKind kind = MoveKind::kNone;
+  std::size_t size = 0;
+};
+
+// The cheapest move of the cursor from a place to the given cell of the screen: an absolute
+// position (the screen's offset on the terminal added), a carriage return, a line break to the
+// next row's start, or a move along the row. A carriage return goes to the terminal's first
+// column, so it serves only a screen that stands there. Worked out without building the bytes,
+// so that a move can be priced cheaply.
+Move ChooseMove(const Renderer& r, Place from, int row, int column) {
+  if (from.row == row && from.column == column) return {};
   const int terminal_row = row + r.offset_row;
   const int terminal_column = column + r.offset_column;
-  std::string best = "\x1b[";
+  std::size_t position = 3;  // CSI and H
   if (terminal_row != 0 || terminal_column != 0) {
-    AppendNumber(terminal_row + 1, best);
-    if (terminal_column != 0) {
-      best += ';';
-      AppendNumber(terminal_column + 1, best);
-    }
+    position += DigitCount(terminal_row + 1);
+    if (terminal_column != 0) position += 1 + DigitCount(terminal_column + 1);
   }
-  best += 'H';
-  auto consider = [&best](std::string candidate) {
-    if (candidate.size() < best.size()) best = std::move(candidate);
+  Move best{MoveKind::kPosition, position};
+  auto consider = [&best](MoveKind kind, std::size_t size) {
+    if (size < best.size) best = {kind, size};
   };
-  const bool known = r.term_cursor_row >= 0 && r.term_cursor_column >= 0;
+  const bool known = from.row >= 0 && from.column >= 0;
   const bool at_left_edge = column == 0 && r.offset_column == 0;
-  if (known && at_left_edge && row == r.term_cursor_row) consider("\r");
-  if (known && at_left_edge && row == r.term_cursor_row + 1) consider("\r\n");
-  if (known && row == r.term_cursor_row && r.term_cursor_column < kPastLastColumn) {
+  if (known && at_left_edge && row == from.row) consider(MoveKind::kReturn, 1);
+  if (known && at_left_edge && row == from.row + 1) consider(MoveKind::kNextLine, 2);
+  if (known && row == from.row && from.column < kPastLastColumn) {
     // After the last column the cursor's place differs between terminals: only absolute
     // moves and carriage returns are safe from there.
-    const int delta = column - r.term_cursor_column;
-    std::string step = "\x1b[";
-    if (delta > 1 || delta < -1) AppendNumber(delta > 0 ? delta : -delta, step);
-    step += delta > 0 ? 'C' : 'D';
-    consider(std::move(step));
+    const int distance = column > from.column ? column - from.column : from.column - column;
+    consider(MoveKind::kAlong, 3 + (distance > 1 ? DigitCount(distance) : 0));
   }
   return best;
 }
 
+// Appends the bytes of a move from a place to a cell that ChooseMove chose.
+void AppendMove(const Renderer& r, Move move, Place from, int row, int column, std::string& out) {
+  switch (move.kind) {
+    case MoveKind::kNone:
+      return;
+    case MoveKind::kPosition: {
+      const int terminal_row = row + r.offset_row;
+      const int terminal_column = column + r.offset_column;
+      out += "\x1b[";
+      if (terminal_row != 0 || terminal_column != 0) {
+        AppendNumber(terminal_row + 1, out);
+        if (terminal_column != 0) {
+          out += ';';
+          AppendNumber(terminal_column + 1, out);
+        }
+      }
+      out += 'H';
+      return;
+    }
+    case MoveKind::kReturn:
+      out += '\r';
+      return;
+    case MoveKind::kNextLine:
+      out += "\r\n";
+      return;
+    case MoveKind::kAlong: {
+      const int delta = column - from.column;
+      out += "\x1b[";
+      if (delta > 1 || delta < -1) AppendNumber(delta > 0 ? delta : -delta, out);
+      out += delta > 0 ? 'C' : 'D';
+      return;
+    }
+  }
+}
+
 // Moves the terminal's cursor to a cell and notes where it is.
 void MoveCursor(Renderer& r, int row, int column, std::string& out) {
-  out += MoveBytes(r, row, column);
+  AppendMove(r, ChooseMove(r, CursorPlace(r), row, column), CursorPlace(r), row, column, out);
   r.term_cursor_row = row;
   r.term_cursor_column = column;
 }
 
-// True when the cells between the cursor and a target on the same row can be written again as
-// they are, in the terminal's current style, for fewer bytes than the cursor move of move_size
-// bytes. Such a bridge of at most four unchanged cells is the one place where cells that did not
-// change are sent: the picture is the same and the update is shorter.
-bool BridgeIsCheaper(const Renderer& r, const GlyphTable& glyphs, int row, int column,
-                     std::size_t move_size) {
-  if (r.term_cursor_row != row || r.term_cursor_column < 0 || r.term_cursor_column >= column ||
-      column - r.term_cursor_column > 4) {
-    return false;
+constexpr std::size_t kNoBridge = static_cast<std::size_t>(-1);
+
+// The bytes of writing again, as they are and in the terminal's current style, the cells from a
+// place to a later cell of its row: at most four, all shown in that style; kNoBridge otherwise.
+// Where such a bridge is shorter than a cursor move it is the one place where cells that did
+// not change are sent: the picture is the same and the update is shorter.
+std::size_t BridgeBytes(const Renderer& r, const GlyphTable& glyphs, Place from, int row,
+                        int column) {
+  if (from.row != row || from.column < 0 || from.column >= column || column - from.column > 4) {
+    return kNoBridge;
   }
   std::size_t bytes = 0;
-  for (int c = r.term_cursor_column; c < column; ++c) {
+  for (int c = from.column; c < column; ++c) {
     const int i = row * kScreenColumns + c;
-    if (r.front_style[i] != r.term_style) return false;
+    if (r.front_style[i] != r.term_style) return kNoBridge;
     bytes += glyphs[r.front_glyph[i]].length;
   }
-  return bytes < move_size;
+  return bytes;
+}
+
+// The bytes that take the cursor from a place to a cell the way DrawCells does: the shorter of
+// a bridge and a move.
+std::size_t ReachBytes(const Renderer& r, const GlyphTable& glyphs, Place from, int row,
+                       int column) {
+  return std::min(ChooseMove(r, from, row, column).size, BridgeBytes(r, glyphs, from, row, column));
+}
+
+// Takes the cursor to a cell the way ReachBytes prices it and notes where it is.
+void ReachCell(Renderer& r, const GlyphTable& glyphs, int row, int column, std::string& out) {
+  const Move move = ChooseMove(r, CursorPlace(r), row, column);
+  if (BridgeBytes(r, glyphs, CursorPlace(r), row, column) < move.size) {
+    for (int c = r.term_cursor_column; c < column; ++c) {
+      const std::uint8_t glyph = r.front_glyph[row * kScreenColumns + c];
+      out.append(glyphs[glyph].bytes, glyphs[glyph].length);
+    }
+  } else {
+    AppendMove(r, move, CursorPlace(r), row, column, out);
+  }
+  r.term_cursor_row = row;
+  r.term_cursor_column = column;
 }
 
 // Appends a glyph and advances the tracked cursor.
@@ -311,6 +400,208 @@ void EnterModes(Renderer& r, std::string& out) {
   r.modes_pending = false;
 }
 
+// The cells as the terminal is to show them.
+using Wanted = std::array<Display, kCellCount>;
+// For each cell, the first cell at or after it that an update must send; kCellCount for none.
+using NextChange = std::array<std::int16_t, kCellCount + 1>;
+
+// True for the bytes whose glyph is the plain space, which is what an erased cell shows: 00h
+// and 20h, which are also the blanks the hand-back looks past. (FFh, a no-break space, is
+// written as it is.)
+bool IsBlankGlyph(std::uint8_t glyph) {
+  return glyph == 0x20 || glyph == 0x00;
+}
+
+// True when cells erased with the terminal set to a style look exactly like blanks written in
+// it. On the monochrome adapter that is normal text alone, the terminal's default colours: its
+// other styles are attributes (intense, underline, reverse, blink), which terminals carry into
+// erased cells differently or not at all. In colour it takes a terminal that erases with the
+// current background (without, erased cells take the default colours, which no attribute
+// gives), and a style that does not blink.
+bool ErasesAs(const Renderer& r, std::uint8_t style) {
+  if (r.color_mode == ColorMode::kMonochrome) return style == 0;
+  return r.erase.current_background && (style & 0x80) == 0;
+}
+
+// Works out how every cell of the image is to look; 00h counts as the space, so that blanks
+// that look alike compare equal.
+void WantedCells(const Renderer& r, const ScreenImage& image, Wanted& wanted) {
+  for (int i = 0; i < kCellCount; ++i) {
+    Display d = DisplayOf(r.color_mode, image.cells[2 * i], image.cells[2 * i + 1]);
+    if (IsBlankGlyph(d.glyph)) d.glyph = 0x20;
+    wanted[i] = d;
+  }
+}
+
+// True when the terminal does not show a cell as wanted yet.
+bool IsChanged(const Renderer& r, const Wanted& wanted, int i) {
+  return !r.front_known || r.front_glyph[i] != wanted[i].glyph ||
+         r.front_style[i] != wanted[i].style;
+}
+
+// Clears the terminal's visible area and puts the cursor home, with the terminal set to a style
+// whose blank the front copy then holds in every cell, or (-1) to the default colours with
+// every cell left to be drawn, as after a clear in colour mode, where they are no style of the
+// screen's.
+void ClearArea(Renderer& r, int style, std::string& out) {
+  const bool monochrome = r.color_mode == ColorMode::kMonochrome;
+  if (style < 0) {
+    out += kResetAndClear;
+    r.term_style = monochrome ? 0 : -1;  // plain = monochrome normal
+  } else {
+    SetStyle(r, static_cast<std::uint8_t>(style), out);
+    out += "\x1b[H\x1b[2J";
+  }
+  r.front_known = style >= 0;
+  if (r.front_known) {
+    r.front_glyph.fill(0x20);
+    r.front_style.fill(static_cast<std::uint8_t>(style));
+  }
+  // The clear leaves the cursor home, which is the screen's top-left cell only when the
+  // screen stands at the terminal's corner.
+  const bool home_is_origin = r.offset_row == 0 && r.offset_column == 0;
+  r.term_cursor_row = home_is_origin ? 0 : -1;
+  r.term_cursor_column = home_is_origin ? 0 : -1;
+}
+
+// The style a clear can leave in every cell for the image: the one that most of its blanks are
+// to show, where erasing gives exactly those blanks and the clear reaches no cell beyond the
+// screen that it would colour (on a terminal larger than the screen, only the default colours
+// may be cleared with); -1 when there is none.
+int ClearStyleFor(const Renderer& r, const Wanted& wanted) {
+  if (r.color_mode == ColorMode::kMonochrome) return 0;
+  const bool fills_terminal = r.offset_row == 0 && r.offset_column == 0 &&
+                              r.terminal_rows == kScreenRows &&
+                              r.terminal_columns == kScreenColumns;
+  if (!fills_terminal || !r.erase.current_background) return -1;
+  std::array<int, 256> blanks{};
+  for (const Display& d : wanted) {
+    if (d.glyph == 0x20 && ErasesAs(r, d.style)) ++blanks[d.style];
+  }
+  const auto most = std::max_element(blanks.begin(), blanks.end());
+  return *most > 0 ? static_cast<int>(most - blanks.begin()) : -1;
+}
+
+// The bytes that take the cursor from a place to where the update goes on after a cell: the
+// next cell to send, or at the end the screen's cursor when it is shown (nothing when hidden).
+std::size_t OnwardBytes(const Renderer& r, const GlyphTable& glyphs, const ScreenImage& image,
+                        Place from, int next) {
+  if (next < kCellCount) {
+    return ReachBytes(r, glyphs, from, next / kScreenColumns, next % kScreenColumns);
+  }
+  if (!image.cursor_shown) return 0;
+  return ChooseMove(r, from, std::clamp(image.cursor_row, 0, kScreenRows - 1),
+                    std::clamp(image.cursor_column, 0, kScreenColumns - 1))
+      .size;
+}
+
+// With the cursor on cell i, a blank in a style that erases as it is to look (ErasesAs), and
+// the terminal set to that style, erases the run of blanks that starts there when that is
+// shorter than writing its changed cells; returns how many cells the erase covered, 0 when the
+// cells are to be written. The erase reaches the end of the line (CSI K) when the run does and
+// the screen's last column is the terminal's, or covers the run up to its last changed cell
+// (CSI n X) where the terminal can do that. Writing leaves the cursor after the last changed
+// cell, erasing leaves it where it is, so the price of each includes the way on to the next
+// cell to send: the update after the run is then the same either way, and an erase never makes
+// an update longer than writing would.
+int EraseIfShorter(Renderer& r, const GlyphTable& glyphs, const Wanted& wanted,
+                   const NextChange& next, const ScreenImage& image, int i, std::string& out) {
+  const Display d = wanted[i];
+  const int row = i / kScreenColumns;
+  const int row_end = (row + 1) * kScreenColumns;
+  int end = i + 1;  // the run: the cells from i on that are to show the same blank
+  while (end < row_end && wanted[end].glyph == 0x20 && wanted[end].style == d.style)
+    ++end;
+  int last = i;  // the run's last changed cell
+  while (next[last + 1] < end)
+    last = next[last + 1];
+  const bool to_line_end =
+      r.erase.line_end && end == row_end && r.offset_column + kScreenColumns == r.terminal_columns;
+  if (!to_line_end && !r.erase.characters) return 0;
+  std::string erase = "\x1b[";
+  int cells = row_end - i;
+  if (to_line_end) {
+    erase += 'K';
+  } else {
+    cells = last - i + 1;
+    if (cells > 1) AppendNumber(cells, erase);
+    erase += 'X';
+  }
+
+  // Writing: the changed cells one after another, each reached from the one before.
+  std::size_t write_bytes = glyphs[0x20].length;
+  Place at{row, i % kScreenColumns + 1};
+  for (int c = next[i + 1]; c <= last; c = next[c + 1]) {
+    write_bytes += ReachBytes(r, glyphs, at, row, c % kScreenColumns) + glyphs[0x20].length;
+    at.column = c % kScreenColumns + 1;
+  }
+  write_bytes += OnwardBytes(r, glyphs, image, at, next[last + 1]);
+
+  // Erasing: the front copy takes the erased cells (they may bridge the way on), and gives
+  // them back when writing wins.
+  std::array<std::uint8_t, kScreenColumns> saved_glyph{};
+  std::array<std::uint8_t, kScreenColumns> saved_style{};
+  for (int k = 0; k < cells; ++k) {
+    saved_glyph[k] = r.front_glyph[i + k];
+    saved_style[k] = r.front_style[i + k];
+    r.front_glyph[i + k] = 0x20;
+    r.front_style[i + k] = d.style;
+  }
+  const std::size_t erase_bytes =
+      erase.size() + OnwardBytes(r, glyphs, image, CursorPlace(r), next[last + 1]);
+  if (erase_bytes < write_bytes) {
+    out += erase;
+    return cells;
+  }
+  for (int k = 0; k < cells; ++k) {
+    r.front_glyph[i + k] = saved_glyph[k];
+    r.front_style[i + k] = saved_style[k];
+  }
+  return 0;
+}
+
+// Sends every cell the terminal does not show as wanted yet, then places the cursor, and makes
+// the wanted cells the front copy.
+void DrawCells(Renderer& r, const GlyphTable& glyphs, const Wanted& wanted,
+               const ScreenImage& image, std::string& out) {
+  NextChange next;
+  next[kCellCount] = kCellCount;
+  for (int i = kCellCount - 1; i >= 0; --i)
+    next[i] = IsChanged(r, wanted, i) ? static_cast<std::int16_t>(i) : next[i + 1];
+
+  for (int i = next[0]; i < kCellCount; i = next[i + 1]) {
+    const Display d = wanted[i];
+    const int row = i / kScreenColumns;
+    const int column = i % kScreenColumns;
+    // Most cells follow the one written before in the same style: those need neither.
+    if (r.term_cursor_row != row || r.term_cursor_column != column) {
+      ReachCell(r, glyphs, row, column, out);
+    }
+    if (r.term_style != d.style) SetStyle(r, d.style, out);
+    if (d.glyph == 0x20 && ErasesAs(r, d.style)) {
+      const int erased = EraseIfShorter(r, glyphs, wanted, next, image, i, out);
+      if (erased > 0) {
+        i += erased - 1;
+        continue;
+      }
+    }
+    WriteGlyph(r, glyphs, d.glyph, out);
+    r.front_glyph[i] = d.glyph;
+    r.front_style[i] = d.style;
+  }
+  r.front_known = true;
+
+  if (image.cursor_shown) {
+    const int row = std::clamp(image.cursor_row, 0, kScreenRows - 1);
+    const int column = std::clamp(image.cursor_column, 0, kScreenColumns - 1);
+    MoveCursor(r, row, column, out);
+    if (r.term_cursor_shown != 1) {
+      out += "\x1b[?25h";
+      r.term_cursor_shown = 1;
+    }
+  }
+}
+
 }  // namespace
 
 bool KeepsScreenShown(const TerminalUse& use) {
@@ -318,13 +609,14 @@ bool KeepsScreenShown(const TerminalUse& use) {
 }
 
 void ResetRenderer(Renderer& renderer, ColorMode color_mode, GlyphMode glyph_mode,
-                   const TerminalUse& use) {
+                   const TerminalUse& use, const TerminalErase& erase) {
   const int rows = renderer.terminal_rows;
   const int columns = renderer.terminal_columns;
   renderer = Renderer{};
   renderer.color_mode = color_mode;
   renderer.glyph_mode = glyph_mode;
   renderer.use = use;
+  renderer.erase = erase;
   renderer.terminal_rows = rows;
   renderer.terminal_columns = columns;
   renderer.clear_first = true;
@@ -367,6 +659,7 @@ void ResumeRenderer(Renderer& renderer) {
 
 void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out) {
   Renderer& r = renderer;
+  r.drawn = true;
   if (r.modes_pending) EnterModes(r, out);
   if (IsTooSmall(r.terminal_rows, r.terminal_columns)) {
     if (!r.notice_shown) ShowNotice(r, out);
@@ -383,49 +676,30 @@ void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out)
     out += "\x1b[?25l";
     r.term_cursor_shown = 0;
   }
-  if (r.clear_first) {
-    out += kResetAndClear;
-    r.clear_first = false;
-    r.front_known = false;
-    r.term_style = r.color_mode == ColorMode::kMonochrome ? 0 : -1;  // plain = monochrome normal
-    // The clear leaves the cursor home, which is the screen's top-left cell only when the
-    // screen stands at the terminal's corner.
-    const bool home_is_origin = r.offset_row == 0 && r.offset_column == 0;
-    r.term_cursor_row = home_is_origin ? 0 : -1;
-    r.term_cursor_column = home_is_origin ? 0 : -1;
+  Wanted wanted;
+  WantedCells(r, image, wanted);
+  if (!r.clear_first) {
+    DrawCells(r, glyphs, wanted, image, out);
+    return;
   }
-
-  for (int i = 0; i < kCellCount; ++i) {
-    const Display d = DisplayOf(r.color_mode, image.cells[2 * i], image.cells[2 * i + 1]);
-    if (r.front_known && r.front_glyph[i] == d.glyph && r.front_style[i] == d.style) continue;
-    const int row = i / kScreenColumns;
-    const int column = i % kScreenColumns;
-    // The move is worked out once, both to price the bridge and to be sent.
-    const std::string move = MoveBytes(r, row, column);
-    if (BridgeIsCheaper(r, glyphs, row, column, move.size())) {
-      for (int c = r.term_cursor_column; c < column; ++c) {
-        WriteGlyph(r, glyphs, r.front_glyph[row * kScreenColumns + c], out);
-      }
-    } else {
-      out += move;
-      r.term_cursor_row = row;
-      r.term_cursor_column = column;
-    }
-    SetStyle(r, d.style, out);
-    WriteGlyph(r, glyphs, d.glyph, out);
-    r.front_glyph[i] = d.glyph;
-    r.front_style[i] = d.style;
+  // After a clear in the default colours every cell is drawn, as without one; a clear that
+  // leaves most blanks as they are to be shown leaves only the other cells. The shorter wins.
+  r.clear_first = false;
+  const int style = ClearStyleFor(r, wanted);
+  Renderer blank;
+  std::string blank_out;
+  if (style >= 0) {
+    blank = r;
+    ClearArea(blank, style, blank_out);
+    DrawCells(blank, glyphs, wanted, image, blank_out);
   }
-  r.front_known = true;
-
-  if (image.cursor_shown) {
-    const int row = std::clamp(image.cursor_row, 0, kScreenRows - 1);
-    const int column = std::clamp(image.cursor_column, 0, kScreenColumns - 1);
-    MoveCursor(r, row, column, out);
-    if (r.term_cursor_shown != 1) {
-      out += "\x1b[?25h";
-      r.term_cursor_shown = 1;
-    }
+  const std::size_t start = out.size();
+  ClearArea(r, -1, out);
+  DrawCells(r, glyphs, wanted, image, out);
+  if (style >= 0 && blank_out.size() < out.size() - start) {
+    out.resize(start);
+    out += blank_out;
+    r = blank;
   }
 }
 
@@ -438,15 +712,19 @@ std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int term
   std::size_t n = 0;
   if (r.use.mouse && modes_on) n = PutText(kMouseOff, out, n, capacity);
   if (UsesAlternateScreen(r.use)) {
-    n = PutText("\x1b[0m\x1b[?25h", out, n, capacity);
+    // The colours and the cursor come after the switch: leaving may bring back the cursor's
+    // state from the time the alternate screen was entered, its visibility included on some
+    // terminals, and whatever hid it then must not hide it now.
     if (modes_on) n = PutText(SwitchString(r.use.leave_alternate), out, n, capacity);
-    return n;
+    return PutText("\x1b[0m\x1b[?25h", out, n, capacity);
   }
   if (r.use.clear_at_end) {
     n = PutText("\x1b[0m", out, n, capacity);
     if (modes_on) n = PutText("\x1b[2J\x1b[H", out, n, capacity);
     return PutText("\x1b[?25h", out, n, capacity);
   }
+  // Nothing of the program's is in view yet: the cursor stays where it is.
+  if (!r.drawn) return PutText("\x1b[0m\x1b[?25h", out, n, capacity);
   const int rows = terminal_rows > 0 ? terminal_rows : r.terminal_rows;
   const int columns = terminal_columns > 0 ? terminal_columns : r.terminal_columns;
   const bool too_small = IsTooSmall(rows, columns);

@@ -37,6 +37,20 @@ struct TerminalUse {
   bool mouse = false;     // the terminal's mouse reports are on while the program runs
 };
 
+// What the terminal's erase functions do, as its terminfo entry tells; the defaults assume
+// none of it. The renderer erases runs of blank cells instead of writing them where the
+// terminal can and the erased cells look exactly as the written blanks would. Clearing the
+// whole visible area (CSI 2J) it always does.
+struct TerminalErase {
+  // Erasing fills the cells with the current background colour (terminfo bce); without it they
+  // take the terminal's default colours, which no colour of the screen is.
+  bool current_background = false;
+  // The terminal erases from the cursor to the end of the line (terminfo el, CSI K).
+  bool line_end = false;
+  // The terminal erases a number of characters from the cursor on (terminfo ech, CSI n X).
+  bool characters = false;
+};
+
 // True when what the program showed stays in view after the hand-back: on the normal screen,
 // not erased at the end.
 bool KeepsScreenShown(const TerminalUse& use);
@@ -54,6 +68,7 @@ struct Renderer {
   ColorMode color_mode = ColorMode::kColor;
   GlyphMode glyph_mode = GlyphMode::kUtf8;
   TerminalUse use;
+  TerminalErase erase;
   int terminal_rows = kScreenRows;  // the terminal's size in cells
   int terminal_columns = kScreenColumns;
   // Where the screen's top-left cell stands on the terminal, 0-based: 0, 0 unless centred on a
@@ -68,6 +83,7 @@ struct Renderer {
   std::array<std::uint8_t, kScreenColumns * kScreenRows> front_glyph{};
   std::array<std::uint8_t, kScreenColumns * kScreenRows> front_style{};
   bool front_known = false;     // false: the next frame redraws every cell
+  bool drawn = false;           // a frame was sent since the start: the program shows something
   bool clear_first = false;     // the next frame first clears the terminal's visible area
   bool notice_shown = false;    // the "enlarge the terminal" notice is what the terminal shows
   int term_cursor_row = -1;     // where the terminal's cursor is; -1 unknown
@@ -78,9 +94,10 @@ struct Renderer {
 
 // Starts a renderer for a terminal that shows unknown content: the first frame enters the
 // alternate screen and turns mouse reports on where the use asks for them, clears the visible
-// area and draws every cell.
+// area and draws every cell. Until then the program has shown nothing, and a hand-back leaves
+// the cursor where it is.
 void ResetRenderer(Renderer& renderer, ColorMode color_mode, GlyphMode glyph_mode,
-                   const TerminalUse& use = {});
+                   const TerminalUse& use = {}, const TerminalErase& erase = {});
 // Records the terminal's size; a change makes the next frame a full redraw, with the screen
 // placed anew in the middle for a centred use.
 void SetRendererTerminalSize(Renderer& renderer, int rows, int columns);
@@ -99,25 +116,31 @@ void NoteHandedBack(Renderer& renderer);
 void ResumeRenderer(Renderer& renderer);
 // Appends to out the bytes that bring the terminal from the front copy to the image, and makes
 // the image the front copy. Nothing is appended when nothing changed. A terminal smaller than
-// 80x25 gets a one-line notice asking to enlarge it instead, sent once per size.
+// 80x25 gets a one-line notice asking to enlarge it instead, sent once per size. Runs of blank
+// cells are erased rather than written where that is shorter and the terminal fills erased
+// cells exactly as the blanks are to look: in the current colours on a terminal that erases
+// with its background colour, or, on the monochrome adapter, in normal text; a clear that leaves
+// the whole screen in one such blank, where the screen fills the terminal, leaves only the other
+// cells to write. No update is longer than writing every changed cell would be.
 void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out);
 
 // Room enough for any hand-back sequence.
 inline constexpr std::size_t kHandBackBytes = 128 + kScreenSwitchBytes;
 
 // Writes into out (at most capacity bytes) the sequence that hands the terminal back, mouse
-// reports turned off first where they were on. On the alternate screen: default colours, a
-// visible cursor, then the string that leaves it, which brings the normal screen back with its
-// contents and its cursor. On the normal screen with clear_at_end: default colours, the
-// visible area erased, the cursor home and visible. Otherwise what was shown stays: default
-// colours, a visible cursor, and the cursor at the start of the line below the lowest shown row
-// holding anything but blanks in attribute 07h (below the screen's last row, a line break
-// moves it on, scrolling the terminal by one line from its last row). terminal_rows and
-// terminal_columns give the terminal's size at this moment (0 when unknown: the size last
-// recorded counts): a terminal found smaller than 80x25 that does not show the notice yet (it
-// shrank after the last update) is cleared and gets the notice first, so that no half-drawn
-// screen is left, and the cursor goes below the notice. Returns the length. Allocates nothing
-// and touches no global state, so it may run in a signal handler.
+// reports turned off first where they were on. Before the first frame, when the program has
+// shown nothing yet, only default colours and a visible cursor. On the alternate screen: the
+// string that leaves it, which brings the normal screen back with its contents and its cursor,
+// then default colours and a visible cursor. On the normal screen with clear_at_end: default
+// colours, the visible area erased, the cursor home and visible. Otherwise what was shown stays:
+// default colours, a visible cursor, and the cursor at the start of the line below the lowest shown
+// row holding anything but blanks in attribute 07h (below the screen's last row, a line break moves
+// it on, scrolling the terminal by one line from its last row). terminal_rows and terminal_columns
+// give the terminal's size at this moment (0 when unknown: the size last recorded counts): a
+// terminal found smaller than 80x25 that does not show the notice yet (it shrank after the last
+// update) is cleared and gets the notice first, so that no half-drawn screen is left, and the
+// cursor goes below the notice. Returns the length. Allocates nothing and touches no global state,
+// so it may run in a signal handler.
 std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int terminal_columns,
                            char* out, std::size_t capacity);
 

@@ -526,10 +526,11 @@ GlyphMode GlyphModeOfLocale() {
 }
 
 // What the terminal's terminfo description says: its colours, its key strings (given to the key
-// parser as they are read), and whether it has an alternate screen.
+// parser as they are read), whether it has an alternate screen, and what its erasing does.
 struct TerminalDescription {
   bool found = false;
   int colours = -1;                               // -1 when it has none at all
+  TerminalErase erase;                            // bce, el and ech
   char enter_alternate[kScreenSwitchBytes] = {};  // smcup without its padding; empty: none
   char leave_alternate[kScreenSwitchBytes] = {};  // rmcup without its padding; empty: none
 };
@@ -560,8 +561,10 @@ bool CopyScreenSwitch(const char* capability, char (&out)[kScreenSwitchBytes]) {
 }
 
 // Reads the terminfo entry of TERM: the number of colours, the key strings, which go to the key
-// parser, and the strings that enter and leave the alternate screen, kept only when both are
-// there.
+// parser, the strings that enter and leave the alternate screen, kept only when both are
+// there, and what its erasing does: whether it fills cells with the current background colour
+// (bce), and erases to the end of the line (el) and characters in place (ech). Without an
+// entry none of that is assumed.
 TerminalDescription ReadTerminalDescription() {
   TerminalDescription description;
   const char* name = std::getenv("TERM");
@@ -571,6 +574,13 @@ TerminalDescription ReadTerminalDescription() {
   }
   description.found = true;
   description.colours = tigetnum("colors");
+  const auto has_string = [](const char* capability) {
+    const char* value = tigetstr(capability);
+    return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != '\0';
+  };
+  description.erase.current_background = tigetflag("bce") > 0;
+  description.erase.line_end = has_string("el");
+  description.erase.characters = has_string("ech");
   struct KeyCapability {
     const char* capability;
     KeyEvent event;
@@ -700,15 +710,20 @@ bool StartTerminalConsole(const TerminalSetup& setup) {
 
   ReadTerminalSize();
   ResetRenderer(g_term.renderer, monochrome ? ColorMode::kMonochrome : ColorMode::kColor,
-                GlyphModeOfLocale(), use);
+                GlyphModeOfLocale(), use, description.erase);
   InstallHandlers();
   dos::SetHandBack(&HandBackTerminal);
   std::atexit(&HandBackAtExit);
   if (tcsetattr(fd, TCSANOW, &raw) != 0) {
     return AbandonStart("This program could not set up its terminal.\n");
   }
+  // Nothing is written yet: the first update, before the program's first wait, clears the
+  // visible area and draws the screen in one write. Until then (a large directory may take a
+  // while to read) the terminal goes on showing what it showed, rather than a blank screen
+  // that would only flash before the picture, and the hand-back of a program that ends before
+  // it leaves the terminal as it was. A terminal that takes no writes fails that update, which
+  // is run-time error 101 as for every later one.
   StartConsole(kTerminalBackend, monochrome ? kEquipmentMono80 : kEquipmentColor80);
-  if (!Present()) return AbandonStart("This program could not write to its terminal.\n");
   return true;
 }
 

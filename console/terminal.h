@@ -3,9 +3,10 @@
 //
 // StartTerminalConsole opens /dev/tty (so it works with standard input and output
 // redirected), puts it in raw mode with the signal keys kept (Ctrl-C is the break key, Ctrl-Z
-// suspends), clears the visible area once, starts the console with the equipment word of a
-// colour or a monochrome 80x25 adapter, and draws the screen at the terminal's top-left
-// corner. From then on the terminal is handed back as it was found, however the program ends:
+// suspends) and starts the console with the equipment word of a colour or a monochrome 80x25
+// adapter; its first update, before the program first waits, clears the visible area once and
+// draws the screen at the terminal's top-left corner, in one write. From then on the terminal
+// is handed back as it was found, however the program ends:
 // Halt and RunError (through dos::SetHandBack), a return from main or exit (atexit), the break
 // key, and every signal whose default action ends a program (SIGTERM, SIGHUP, SIGQUIT,
 // SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, the real-time signals and the rest, and the crash
@@ -41,7 +42,7 @@ namespace console {
 // view at the end, no mouse.
 struct TerminalSetup {
   // Show the console on the terminal's alternate screen, where its terminfo description has
-  // one (smcup and rmcup): entered before the first frame, left at every hand-back (after the
+  // one (smcup and rmcup): entered before the first frame, left at every hand-back (then the
   // colours are reset and the cursor shown), which brings the normal screen back with its
   // contents and its cursor. A stop (Ctrl-Z) leaves it and the resume enters it again, drawn
   // in full. On a terminal without one (or without a terminfo description) the console is

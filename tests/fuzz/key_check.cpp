@@ -1,9 +1,10 @@
 // The key parser under any bytes and time-up events: the input chooses the key strings a
-// terminal's description adds (from a few real terminals' tables, or made up), then a stream
-// of raw bytes, time-ups, known key sequences split across reads and sequences cut short.
-// Every key must be one the console knows, the parser must never hold more than a key string's
-// worth of bytes, the keys must not depend on how the bytes were split across reads, and a
-// complete known sequence must give its key whatever came before it.
+// terminal's description adds (from a few real terminals' tables, or made up) and whether mouse
+// reports are on, then a stream of raw bytes, time-ups, known key sequences and mouse reports
+// split across reads, and both cut short. Every key must be one the console knows, the parser
+// must never hold more than a key string's worth of bytes, the keys must not depend on how the
+// bytes were split across reads, and a complete known sequence must give its key (a mouse
+// report its event, or nothing for one the parser drops) whatever came before it.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -85,39 +86,57 @@ constexpr std::array<std::uint8_t, 24> kExtendedScans = {
     console::kScanF12,
 };
 
+// The largest cell coordinate a mouse report may give.
+constexpr int kMaxMouseCoordinate = 32767;
+
 // True for a key the console can hand on: a character other than 0 (which announces an
-// extended key), LF (a terminal's LF is Enter, 0Dh) and DEL (Backspace, 08h), or an extended
-// key with one of the console's scan codes. The break key never comes from the parser.
-bool InKeySet(const KeyEvent& key) {
+// extended key), LF (a terminal's LF is Enter, 0Dh) and DEL (Backspace, 08h), an extended key
+// with one of the console's scan codes, or, only with mouse reports on, a left-button press or
+// a wheel step at a cell 1..32767 each way (a double press is the backend's to make). The break
+// key never comes from the parser.
+bool InKeySet(const KeyEvent& key, bool mouse) {
   switch (key.kind) {
     case KeyEvent::Kind::kChar:
       return key.code != 0x00 && key.code != 0x0A && key.code != 0x7F;
     case KeyEvent::Kind::kExtended:
       return std::find(kExtendedScans.begin(), kExtendedScans.end(), key.code) !=
              kExtendedScans.end();
+    case KeyEvent::Kind::kMouse: {
+      using MouseKind = console::MouseEvent::Kind;
+      const bool kept = key.code == static_cast<std::uint8_t>(MouseKind::kPress) ||
+                        key.code == static_cast<std::uint8_t>(MouseKind::kWheelUp) ||
+                        key.code == static_cast<std::uint8_t>(MouseKind::kWheelDown);
+      return mouse && kept && key.x >= 1 && key.x <= kMaxMouseCoordinate && key.y >= 1 &&
+             key.y <= kMaxMouseCoordinate;
+    }
     case KeyEvent::Kind::kBreak:
-    case KeyEvent::Kind::kMouse:  // the parser reports the mouse only once asked to
       return false;
   }
   return false;
 }
 
-// True when two events are the same key.
+// True when two events are the same key (a mouse event at the same cell).
 bool SameKey(const KeyEvent& a, const KeyEvent& b) {
-  return a.kind == b.kind && a.code == b.code;
+  return a.kind == b.kind && a.code == b.code &&
+         (a.kind != KeyEvent::Kind::kMouse || (a.x == b.x && a.y == b.y));
 }
 
-// Key events as text for a report: "0D" for a character, "0:48" for an extended key.
+// Key events as text for a report: "0D" for a character, "0:48" for an extended key,
+// "mouse0@5,3" for a mouse event of kind 0 at column 5, row 3.
 std::string Describe(const std::vector<KeyEvent>& keys) {
   std::string text;
-  char item[16];
+  char item[32];
   for (const KeyEvent& key : keys) {
     if (!text.empty()) text += ' ';
-    std::snprintf(item, sizeof item,
-                  key.kind == KeyEvent::Kind::kExtended ? "0:%02X"
-                  : key.kind == KeyEvent::Kind::kBreak  ? "break:%02X"
-                                                        : "%02X",
-                  key.code);
+    if (key.kind == KeyEvent::Kind::kMouse) {
+      std::snprintf(item, sizeof item, "mouse%d@%d,%d", key.code, key.x, key.y);
+    } else {
+      std::snprintf(item, sizeof item,
+                    key.kind == KeyEvent::Kind::kExtended ? "0:%02X"
+                    : key.kind == KeyEvent::Kind::kBreak  ? "break:%02X"
+                                                          : "%02X",
+                    key.code);
+    }
     text += item;
   }
   return text;
@@ -259,6 +278,7 @@ KeyEvent DescribedKeyOf(std::uint8_t choice) {
 struct KeyModel {
   std::vector<console::TerminalKey> keys;
   bool made_up = false;  // some strings came from the input rather than a real terminal
+  bool mouse = false;    // mouse reports are on
 
   // Adds a string as AddTerminalKey does.
   void Add(std::string_view bytes, KeyEvent key) {
@@ -273,11 +293,92 @@ struct KeyModel {
   }
 };
 
-// A complete key sequence the case may send, with the key it stands for.
+// A complete key sequence the case may send, with the key it stands for: a mouse report may
+// stand for nothing, when it reports what the parser drops.
 struct Sequence {
   std::string bytes;
   KeyEvent key;
+  bool gives_key = true;
+  bool mouse_report = false;
 };
+
+// The start of the old form of mouse report, which takes the next three bytes raw.
+constexpr std::string_view kX10Start = "\x1b[M";
+
+// The button codes and coordinates the mouse reports are made from: the ones kept (a press, the
+// wheel's steps), releases, motion, other buttons and modifier keys; the edges of what each form
+// can carry and of what the parser takes.
+constexpr int kMouseButtons[] = {0, 1, 2, 3, 4, 8, 16, 32, 35, 64, 65, 66, 67, 80, 128};
+constexpr int kMouseCoordinates[] = {0, 1, 223, 224, 32767, 32768, 99999};
+
+// The event a report of a button code at a cell stands for, when it stands for one: a press of
+// the left button and the wheel's two steps, with no modifier key, at a cell 1..32767 each way.
+bool MouseEventOf(int button, int x, int y, KeyEvent& key) {
+  using MouseKind = console::MouseEvent::Kind;
+  if (x < 1 || y < 1 || x > kMaxMouseCoordinate || y > kMaxMouseCoordinate) return false;
+  MouseKind kind = MouseKind::kPress;
+  if (button == 64) {
+    kind = MouseKind::kWheelUp;
+  } else if (button == 65) {
+    kind = MouseKind::kWheelDown;
+  } else if (button != 0) {
+    return false;
+  }
+  key = {KeyEvent::Kind::kMouse, static_cast<std::uint8_t>(kind), static_cast<std::int16_t>(x),
+         static_cast<std::int16_t>(y)};
+  return true;
+}
+
+// A mouse report made from the input: the SGR form CSI < b ; x ; y M (a press) or m (a
+// release), whole or with a field malformed, or the old form CSI M and three raw bytes, each its
+// value plus 32 (any byte at all).
+Sequence MouseReport(InputReader& in) {
+  const std::uint8_t form = in.Byte();
+  Sequence report;
+  report.mouse_report = true;
+  if (form & 1) {
+    const std::string raw = {static_cast<char>(in.Byte()), static_cast<char>(in.Byte()),
+                             static_cast<char>(in.Byte())};
+    report.bytes = std::string(kX10Start) + raw;
+    const auto value = [&raw](int k) { return static_cast<std::uint8_t>(raw[k]) - 32; };
+    report.gives_key = MouseEventOf(value(0), value(1), value(2), report.key);
+    return report;
+  }
+  const int button = kMouseButtons[in.Byte() % std::size(kMouseButtons)];
+  const int x = kMouseCoordinates[in.Byte() % std::size(kMouseCoordinates)];
+  const int y = kMouseCoordinates[in.Byte() % std::size(kMouseCoordinates)];
+  const bool press = (form & 2) == 0;
+  std::string fields[3] = {std::to_string(button), std::to_string(x), std::to_string(y)};
+  std::string tail;
+  bool malformed = true;
+  switch ((form >> 2) % 8) {
+    case 0:  // a field left empty
+      fields[(form & 0x20) != 0 ? 2 : 0].clear();
+      break;
+    case 1:  // a field too many
+      tail = ";1";
+      break;
+    case 2:  // a field too few
+      fields[2].clear();
+      break;
+    case 3:  // another parameter byte in a field
+      fields[1] += ':';
+      break;
+    case 4:  // an intermediate byte before the final one
+      tail = " ";
+      break;
+    default:  // whole, leading zeros in some
+      if (form & 0x20) fields[1] = "00" + fields[1];
+      malformed = false;
+      break;
+  }
+  report.bytes = "\x1b[<" + fields[0] + ";" + fields[1] + ";" + fields[2];
+  if ((form >> 2) % 8 == 2) report.bytes.resize(report.bytes.size() - 1);  // no third field
+  report.bytes += tail;
+  report.bytes += press ? 'M' : 'm';
+  report.gives_key = !malformed && press && MouseEventOf(button, x, y, report.key);
+  return report;
+}
 
 // The sequence a choice names: a common form, modified or not, or one of the key strings.
 Sequence ChooseSequence(const KeyModel& model, std::uint8_t choice, std::uint8_t modifier) {
@@ -313,12 +414,19 @@ Sequence ChooseSequence(const KeyModel& model, std::uint8_t choice, std::uint8_t
 
 // True when the key a sequence stands for is certain: every key string comes from a real
 // terminal's table and none is a proper prefix or extension of the sequence (a longer string
-// would make the parser wait, a shorter one would end the sequence early).
-bool KeyIsCertain(const KeyModel& model, const std::string& bytes) {
+// would make the parser wait, a shorter one would end the sequence early). With mouse reports
+// on, CSI M always begins one: a key string that starts with it gives no key, and is no rival
+// of a report.
+bool KeyIsCertain(const KeyModel& model, const Sequence& sequence) {
   if (model.made_up) return false;
+  const std::string& bytes = sequence.bytes;
+  const auto begins_report = [&model](std::string_view s) {
+    return model.mouse && s.substr(0, kX10Start.size()) == kX10Start;
+  };
+  if (!sequence.mouse_report && begins_report(bytes)) return false;
   for (const console::TerminalKey& known : model.keys) {
     const std::string& s = known.sequence;
-    if (s == bytes) continue;
+    if (s == bytes || begins_report(s)) continue;
     if (s.size() < bytes.size() ? bytes.compare(0, s.size(), s) == 0
                                 : s.compare(0, bytes.size(), bytes) == 0) {
       return false;
@@ -339,6 +447,7 @@ std::vector<KeyEvent> Replay(const KeyModel& model, const std::vector<Step>& ste
   KeyParser parser;
   for (const console::TerminalKey& key : model.keys)
     console::AddTerminalKey(parser, key.sequence, key.event);
+  console::SetMouseReports(parser, model.mouse);
   std::vector<KeyEvent> keys;
   std::string pending;
   auto flush = [&] {
@@ -371,6 +480,7 @@ class KeyRun {
   KeyRun(const KeyModel& model, std::ostringstream& report) : model_(model), report_(report) {
     for (const console::TerminalKey& key : model.keys)
       console::AddTerminalKey(parser_, key.sequence, key.event);
+    console::SetMouseReports(parser_, model.mouse);
   }
 
   // Feeds bytes as one read.
@@ -391,14 +501,15 @@ class KeyRun {
   }
 
   // Sends a complete sequence in reads split where the mask's bits say, and checks that it
-  // gives its key after whatever the bytes before it give at a time-up.
+  // gives its key (or nothing) after whatever the bytes before it give at a time-up. An old-form
+  // mouse report begun before takes the sequence's first bytes raw: nothing is certain then.
   void FeedSequence(const Sequence& sequence, std::uint8_t split_mask) {
-    const bool certain = KeyIsCertain(model_, sequence.bytes);
+    const bool certain = KeyIsCertain(model_, sequence) && !parser_.in_x10;
     std::vector<KeyEvent> expected;
     if (certain) {
       KeyParser before = parser_;  // what was pending would have ended at a time-up
       console::KeyTimeout(before, expected);
-      expected.push_back(sequence.key);
+      if (sequence.gives_key) expected.push_back(sequence.key);
     }
     const std::size_t first = keys_.size();
     std::size_t start = 0;
@@ -421,6 +532,29 @@ class KeyRun {
       Fail(report_, "the parser still waits after the sequence " + Quote(sequence.bytes));
   }
 
+  // Sends the start of a mouse report, then the time-up, which drops it: the bytes before it
+  // give at the time-up what they would have given, and the report nothing (a lone Esc is the
+  // Esc key).
+  void FeedCutReport(const Sequence& report, std::size_t length) {
+    const std::string_view cut = std::string_view(report.bytes).substr(0, length);
+    const bool certain = !model_.made_up && !parser_.in_x10;
+    std::vector<KeyEvent> expected;
+    KeyParser before = parser_;
+    console::KeyTimeout(before, expected);
+    if (cut == "\x1b") expected.push_back(Char(0x1B));
+    const std::size_t first = keys_.size();
+    Feed(cut);
+    Timeout();
+    if (!certain) return;
+    const std::vector<KeyEvent> got(keys_.begin() + static_cast<std::ptrdiff_t>(first),
+                                    keys_.end());
+    if (got.size() != expected.size() ||
+        !std::equal(got.begin(), got.end(), expected.begin(), SameKey)) {
+      Fail(report_, "the report cut to " + Quote(cut) + " and a time-up gave keys \"" +
+                        Describe(got) + "\", not \"" + Describe(expected) + "\"");
+    }
+  }
+
   // Checks that the keys do not depend on how the bytes were split across reads.
   void CheckSplits() {
     for (const bool bytewise : {false, true}) {
@@ -438,7 +572,7 @@ class KeyRun {
   // Checks the keys a step added and what the parser holds after it.
   void Checked(std::size_t before, const std::string& what) {
     for (std::size_t i = before; i < keys_.size(); ++i) {
-      if (!InKeySet(keys_[i]))
+      if (!InKeySet(keys_[i], model_.mouse))
         Fail(report_, what + " gave a key the console does not know: " + Describe({keys_[i]}));
     }
     if (parser_.pending.size() > kMaxKeyString) {
@@ -461,15 +595,16 @@ std::string CheckKeys(const std::uint8_t* data, std::size_t size) {
   std::ostringstream report;
 
   // The first byte: which real terminals' key strings are added (bits 0-4), in table order,
-  // and how many made-up strings follow them (bits 5-7).
+  // how many made-up strings follow them (bits 5-6), and whether mouse reports are on (bit 7).
   const std::uint8_t head = in.Byte();
   KeyModel model;
+  model.mouse = (head & 0x80) != 0;
   for (std::size_t p = 0; p < kProfiles.size(); ++p) {
     if (((head >> p) & 1) == 0) continue;
     for (std::size_t k = 0; k < kProfiles[p].count; ++k)
       model.Add(kProfiles[p].keys[k].bytes, kProfiles[p].keys[k].key);
   }
-  const int made_up = head >> 5;
+  const int made_up = (head >> 5) & 3;
   for (int i = 0; i < made_up; ++i) {
     const std::string bytes = in.Bytes(in.Byte() % 40);
     model.Add(bytes, DescribedKeyOf(in.Byte()));
@@ -477,6 +612,7 @@ std::string CheckKeys(const std::uint8_t* data, std::size_t size) {
   }
 
   // Then the steps, each chosen by one byte: its low two bits the kind, the rest a length.
+  // With mouse reports on, a sequence whose choice byte has its top bit set is a mouse report.
   KeyRun run(model, report);
   for (std::size_t n = 0; n < kMaxOperations && in.More(); ++n) {
     const std::uint8_t op = in.Byte();
@@ -487,14 +623,24 @@ std::string CheckKeys(const std::uint8_t* data, std::size_t size) {
       case 1:  // the Esc delay passes
         run.Timeout();
         break;
-      case 2: {  // a complete known sequence, split across reads
+      case 2: {  // a complete known sequence or mouse report, split across reads
         const std::uint8_t choice = in.Byte();
+        if (model.mouse && (choice & 0x80) != 0) {
+          const Sequence report = MouseReport(in);
+          run.FeedSequence(report, in.Byte());
+          break;
+        }
         const std::uint8_t modifier = in.Byte();
         run.FeedSequence(ChooseSequence(model, choice, modifier), in.Byte());
         break;
       }
-      case 3: {  // the start of a known sequence, cut short
+      case 3: {  // the start of a known sequence, cut short; a mouse report's, then a time-up
         const std::uint8_t choice = in.Byte();
+        if (model.mouse && (choice & 0x80) != 0) {
+          const Sequence report = MouseReport(in);
+          run.FeedCutReport(report, 1 + (op >> 2) % (report.bytes.size() - 1));
+          break;
+        }
         const std::uint8_t modifier = in.Byte();
         const Sequence sequence = ChooseSequence(model, choice, modifier);
         run.Feed(std::string_view(sequence.bytes)

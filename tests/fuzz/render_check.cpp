@@ -1,10 +1,15 @@
-// The renderer under any series of screens: the input chooses the colour and glyph modes and
-// the terminal's size, then edits cells, attributes and the cursor, resizes the terminal down
-// and back up, makes the renderer forget what the terminal shows (while something else draws
-// on it) and switches modes. Every frame's bytes go to a libvterm screen, which must then show
-// exactly the emulated screen, glyph by glyph and colour by colour, with the cursor where it
-// is; the bytes must be the renderer's own sequences and valid UTF-8, and a frame with nothing
-// changed must send nothing.
+// The renderer under any series of screens: the input chooses the colour and glyph modes, the
+// terminal's size, what its erasing does (with or without bce) and how the program uses it
+// (the alternate screen, erased at the end, centred, the mouse), then edits cells, attributes
+// and the cursor, resizes the terminal down and back up, makes the renderer forget what the
+// terminal shows (while something else draws on it), stops and resumes the program with a
+// hand-back between, and switches modes. Every frame's bytes go to a libvterm screen that erases
+// as the terminal does, which must then show exactly the emulated screen at its place, glyph by
+// glyph and colour by colour, with the cursor where it is; the bytes must be the renderer's own
+// sequences and valid UTF-8, no longer than those of the same renderer without erasing, without
+// a carriage return where the screen stands off the first column, and a frame with nothing
+// changed must send nothing. Every hand-back must fit its room and leave the terminal as the
+// use asks.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -40,7 +45,8 @@ constexpr std::string_view kNotice = "Please enlarge the terminal to at least 80
 // The ANSI colour of each DOS colour 0..7: red and blue trade places.
 constexpr std::array<std::uint8_t, 8> kAnsiOfDos = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// The terminal sizes a case may run in: the screen's own, and two larger ones.
+// The terminal sizes a case may run in: the screen's own, and two larger ones (a centred
+// screen stands at 0, 0 on the first and at 2, 10 on the second).
 struct TerminalSize {
   int rows;
   int columns;
@@ -125,9 +131,30 @@ void Fail(std::ostringstream& report, const std::string& what) {
   report << what << '\n';
 }
 
+// The strings that enter and leave the alternate screen, as an xterm's description gives them.
+constexpr std::string_view kEnterAlternate = "\x1b[?1049h\x1b[22;0;0t";
+constexpr std::string_view kLeaveAlternate = "\x1b[?1049l\x1b[23;0;0t";
+constexpr std::string_view kMouseOn = "\x1b[?1000h";
+constexpr std::string_view kMouseOff = "\x1b[?1000l";
+
+// The terminal use a choice names: bit 0 the alternate screen, bit 1 erased at the end, bit 2
+// centred, bit 3 the mouse.
+console::TerminalUse UseOf(std::uint8_t bits) {
+  console::TerminalUse use;
+  if (bits & 1) {
+    std::copy(kEnterAlternate.begin(), kEnterAlternate.end(), use.enter_alternate);
+    std::copy(kLeaveAlternate.begin(), kLeaveAlternate.end(), use.leave_alternate);
+  }
+  use.clear_at_end = (bits & 2) != 0;
+  use.centered = (bits & 4) != 0;
+  use.mouse = (bits & 8) != 0;
+  return use;
+}
+
 // Draws over the terminal the way another program would: cursor moves, colours and text, all
-// inside the screen's 80x25 cells and never in the last column (so nothing wraps or scrolls).
-void DrawSomethingElse(InputReader& in, pty_vterm::MemoryTerminal& terminal) {
+// inside the screen's 80x25 cells where they stand (from top, left) and never in its last
+// column (so nothing wraps or scrolls).
+void DrawSomethingElse(InputReader& in, pty_vterm::ScreenView& terminal, int top, int left) {
   static constexpr std::array<const char*, 10> kSgr = {"0",  "1",  "4",  "5",   "7",
                                                        "31", "42", "97", "104", "22"};
   const int count = in.Byte() % 8;
@@ -138,13 +165,15 @@ void DrawSomethingElse(InputReader& in, pty_vterm::MemoryTerminal& terminal) {
     const int column = in.Byte() % (kScreenColumns - 1);
     switch (what % 4) {
       case 0:
-        bytes += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+        bytes +=
+            "\x1b[" + std::to_string(top + row + 1) + ";" + std::to_string(left + column + 1) + "H";
         break;
       case 1:
         bytes += std::string("\x1b[") + kSgr[row % kSgr.size()] + "m";
         break;
       case 2: {
-        bytes += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+        bytes +=
+            "\x1b[" + std::to_string(top + row + 1) + ";" + std::to_string(left + column + 1) + "H";
         const int length = std::min(what / 4, kScreenColumns - 1 - column);
         for (int k = 0; k < length; ++k)
           bytes += static_cast<char>(0x20 + (what + k * 7) % 95);
@@ -161,19 +190,25 @@ void DrawSomethingElse(InputReader& in, pty_vterm::MemoryTerminal& terminal) {
 // The case in progress: the screen, the renderer, and the terminal that shows its bytes.
 class RenderRun {
  public:
-  RenderRun(TerminalSize size, ColorMode color, GlyphMode glyphs, std::ostringstream& report)
-      : size_(size), terminal_(size.rows, size.columns), report_(report) {
+  RenderRun(TerminalSize size, ColorMode color, GlyphMode glyphs, const console::TerminalUse& use,
+            const console::TerminalErase& erase, std::ostringstream& report)
+      : size_(size),
+        use_(use),
+        erase_(erase),
+        terminal_(size.rows, size.columns, true),
+        erasing_(erase.current_background ? renderer_output::ErasedCells::kCurrentColours
+                                          : renderer_output::ErasedCells::kDefaultColours),
+        report_(report) {
     for (int i = 0; i < kCells; ++i) {
       screen_.cells[2 * i] = 0x20;
       screen_.cells[2 * i + 1] = 0x07;
     }
-    console::ResetRenderer(renderer_, color, glyphs);
+    console::ResetRenderer(renderer_, color, glyphs, use_, erase_);
     Resize(size.rows, size.columns);
   }
 
   // The parts a step changes.
   Screen& screen() { return screen_; }
-  pty_vterm::MemoryTerminal& terminal() { return terminal_; }
   console::Renderer& renderer() { return renderer_; }
 
   // Tells the renderer the terminal's size: its real one, or one too small for the screen.
@@ -189,67 +224,198 @@ class RenderRun {
   // True when the renderer was told a size too small for the screen: it shows the notice.
   bool NoticeShown() const { return told_rows_ < kScreenRows || told_columns_ < kScreenColumns; }
 
+  // Ends the program as it would end and starts it again in other modes.
+  void Restart(std::size_t step, ColorMode color, GlyphMode glyphs) {
+    HandBack(step);
+    console::ResetRenderer(renderer_, color, glyphs, use_, erase_);
+  }
+
+  // Another program draws on the terminal, in the screen's place.
+  void DrawOver(InputReader& in) {
+    const Place place = ScreenPlace();
+    DrawSomethingElse(in, terminal_, place.row, place.column);
+    picture_current_ = false;
+  }
+
   // Renders a frame, shows it, checks what the terminal shows, and checks that rendering the
   // same screen again sends nothing.
   void Frame(std::size_t step) {
+    const std::string where = "frame " + std::to_string(step) + ": ";
+    // The same renderer as if the terminal could not erase: the bytes may not be more.
+    console::Renderer plain = renderer_;
+    plain.erase = {};
+    std::string plain_out;
+    console::RenderFrame(plain, screen_.Image(), plain_out);
     std::string out;
     console::RenderFrame(renderer_, screen_.Image(), out);
-    std::string why;
-    if (!renderer_output::OnlyRendererControls(out, &why))
-      Fail(report_, "frame " + std::to_string(step) + ": " + why);
-    terminal_.Feed(out);
+    if (out.size() > plain_out.size()) {
+      Fail(report_, where + std::to_string(out.size()) + " bytes, " +
+                        std::to_string(plain_out.size()) + " without erasing");
+    }
+    Show(where, out);
+    const Place place = ScreenPlace();
+    if (!NoticeShown() && place.column != 0 && out.find('\r') != std::string::npos) {
+      Fail(report_, where + "a carriage return with the screen off the first column");
+    }
+    shown_ = screen_;
+    picture_current_ = true;
     if (NoticeShown()) {
       CheckNotice(step);
     } else {
-      CheckScreen(step);
+      CheckScreen(step, screen_, true);
+    }
+    if (terminal_.AltScreenActive() != UsesAlternate()) {
+      Fail(report_, where + (UsesAlternate() ? "not on" : "on") + " the alternate screen");
+    }
+    if (mouse_on_ != use_.mouse) {
+      Fail(report_, where + "the mouse reports are " + (mouse_on_ ? "on" : "off"));
     }
     std::string again;
     console::RenderFrame(renderer_, screen_.Image(), again);
     if (!again.empty()) {
-      Fail(report_, "frame " + std::to_string(step) + ": the same screen again sent " +
-                        std::to_string(again.size()) + " bytes");
-      terminal_.Feed(again);
+      Fail(report_,
+           where + "the same screen again sent " + std::to_string(again.size()) + " bytes");
+      Show(where, again);
     }
   }
 
+  // Hands the terminal back as the backend does for a stop (Ctrl-Z) or at the end, and checks
+  // what it shows then: the normal screen, the mouse reports off, a visible cursor, and when the
+  // last frame is still what the program shows, the screen as the use leaves it: erased with
+  // the cursor home, or in view with the cursor below it.
+  void HandBack(std::size_t step) {
+    const std::string where = "hand-back after step " + std::to_string(step) + ": ";
+    char bytes[4 * console::kHandBackBytes];
+    const std::size_t n =
+        console::FormatHandBack(renderer_, size_.rows, size_.columns, bytes, sizeof bytes);
+    console::NoteHandedBack(renderer_);
+    if (n > console::kHandBackBytes) {
+      Fail(report_, where + std::to_string(n) + " bytes, more than the room for them");
+    }
+    Show(where, std::string_view(bytes, n));
+    if (terminal_.AltScreenActive()) Fail(report_, where + "still on the alternate screen");
+    if (mouse_on_) Fail(report_, where + "the mouse reports are on");
+    if (!terminal_.CursorVisible()) Fail(report_, where + "the cursor is hidden");
+    const bool current = picture_current_;
+    picture_current_ = false;
+    if (UsesAlternate() || !current) return;
+    if (use_.clear_at_end) {
+      for (int row = 0; row < size_.rows; ++row) {
+        for (int column = 0; column < size_.columns; ++column)
+          CheckCell(step, row, column, Cell{});
+      }
+      CheckCursorAt(where, 0, 0);
+      return;
+    }
+    if (NoticeShown()) {
+      CheckNotice(step);
+      CheckCursorAt(where, 1, 0);
+      return;
+    }
+    // Below the lowest row holding anything but blanks in 07h; from below the screen's last
+    // row a line break, which scrolls a terminal whose last row that is.
+    const Place place = ScreenPlace();
+    const int below = place.row + RowsInView();
+    if (below < size_.rows) CheckScreen(step, shown_, false);
+    CheckCursorAt(where, std::min(below, size_.rows - 1), 0);
+  }
+
  private:
+  // Where the screen's top-left cell stands on the terminal: in the middle of a larger one for
+  // a centred use (rounded towards the top-left), else at its corner.
+  struct Place {
+    int row;
+    int column;
+  };
+  Place ScreenPlace() const {
+    if (!use_.centered || NoticeShown()) return {0, 0};
+    return {(size_.rows - kScreenRows) / 2, (size_.columns - kScreenColumns) / 2};
+  }
+
+  bool UsesAlternate() const { return use_.enter_alternate[0] != '\0'; }
+
+  // True for a cell shown as a blank in 07h is: 00h or 20h in 07h itself, and on the monochrome
+  // adapter, in any attribute shown as normal text, and every invisible cell.
+  bool LooksBlankIn07(std::uint8_t ch, std::uint8_t attr) const {
+    const bool blank_glyph = ch == 0x00 || ch == 0x20;
+    if (renderer_.color_mode == ColorMode::kColor) return blank_glyph && attr == 0x07;
+    const int fg = attr & 0x07;
+    const int bg = (attr >> 4) & 0x07;
+    if (fg == 0) return bg != 7;  // invisible, or else reverse video
+    return blank_glyph && fg != 1 && (attr & 0x88) == 0;
+  }
+
+  // The rows from the screen's top to the last one of the picture shown holding anything but
+  // blanks in 07h.
+  int RowsInView() const {
+    for (int row = kScreenRows - 1; row >= 0; --row) {
+      for (int column = 0; column < kScreenColumns; ++column) {
+        const int i = 2 * (row * kScreenColumns + column);
+        if (!LooksBlankIn07(shown_.cells[i], shown_.cells[i + 1])) return row + 1;
+      }
+    }
+    return 0;
+  }
+
+  // Feeds bytes to the terminal as it erases, after checking that they hold only the renderer's
+  // own sequences, and follows the mouse reports being turned on and off.
+  void Show(const std::string& where, std::string_view bytes) {
+    std::string why;
+    if (!renderer_output::OnlyRendererControls(bytes, &why, {kEnterAlternate, kLeaveAlternate}))
+      Fail(report_, where + why);
+    const std::size_t on = bytes.rfind(kMouseOn);
+    const std::size_t off = bytes.rfind(kMouseOff);
+    if (on != std::string_view::npos || off != std::string_view::npos) {
+      mouse_on_ = off == std::string_view::npos || (on != std::string_view::npos && on > off);
+    }
+    terminal_.Feed(erasing_.Rewrite(bytes));
+  }
+
   // Compares one terminal cell with what it must show; at most a few cells are reported.
   void CheckCell(std::size_t step, int row, int column, const Cell& expected) {
     const Cell got = terminal_.CellAt(row, column);
     if (SameCell(got, expected) || ++cell_faults_ > 4) return;
-    Fail(report_, "frame " + std::to_string(step) + ": cell " + std::to_string(row) + "," +
+    Fail(report_, "step " + std::to_string(step) + ": cell " + std::to_string(row) + "," +
                       std::to_string(column) + " shows " + DescribeCell(got) + ", not " +
                       DescribeCell(expected));
   }
 
-  // Checks that the terminal shows the screen in its top-left 80x25 cells, blanks beyond them,
-  // and the cursor as the screen has it.
-  void CheckScreen(std::size_t step) {
-    const Cell blank;
-    for (int row = 0; row < size_.rows; ++row) {
-      for (int column = 0; column < size_.columns; ++column) {
-        if (row >= kScreenRows || column >= kScreenColumns) {
-          CheckCell(step, row, column, blank);
-          continue;
-        }
-        const int i = 2 * (row * kScreenColumns + column);
-        CheckCell(step, row, column,
-                  ExpectedCell(renderer_.color_mode, renderer_.glyph_mode, screen_.cells[i],
-                               screen_.cells[i + 1]));
-      }
-    }
-    const std::string where = "frame " + std::to_string(step) + ": ";
-    if (terminal_.CursorVisible() != screen_.cursor_shown) {
-      Fail(report_, where + "the cursor is " + (terminal_.CursorVisible() ? "shown" : "hidden"));
-    }
-    if (!screen_.cursor_shown) return;
-    const int row = std::clamp(screen_.cursor_row, 0, kScreenRows - 1);
-    const int column = std::clamp(screen_.cursor_column, 0, kScreenColumns - 1);
+  // Checks that the cursor stands at a cell of the terminal.
+  void CheckCursorAt(const std::string& where, int row, int column) {
     if (terminal_.CursorRow() != row || terminal_.CursorColumn() != column) {
       Fail(report_, where + "the cursor is at " + std::to_string(terminal_.CursorRow()) + "," +
                         std::to_string(terminal_.CursorColumn()) + ", not " + std::to_string(row) +
                         "," + std::to_string(column));
     }
+  }
+
+  // Checks that the terminal shows a screen in the 80x25 cells at its place, blanks around
+  // them, and (with_cursor) the cursor as the screen has it.
+  void CheckScreen(std::size_t step, const Screen& screen, bool with_cursor) {
+    const Place place = ScreenPlace();
+    const Cell blank;
+    for (int row = 0; row < size_.rows; ++row) {
+      for (int column = 0; column < size_.columns; ++column) {
+        const int r = row - place.row;
+        const int c = column - place.column;
+        if (r < 0 || r >= kScreenRows || c < 0 || c >= kScreenColumns) {
+          CheckCell(step, row, column, blank);
+          continue;
+        }
+        const int i = 2 * (r * kScreenColumns + c);
+        CheckCell(step, row, column,
+                  ExpectedCell(renderer_.color_mode, renderer_.glyph_mode, screen.cells[i],
+                               screen.cells[i + 1]));
+      }
+    }
+    if (!with_cursor) return;
+    const std::string where = "frame " + std::to_string(step) + ": ";
+    if (terminal_.CursorVisible() != screen.cursor_shown) {
+      Fail(report_, where + "the cursor is " + (terminal_.CursorVisible() ? "shown" : "hidden"));
+    }
+    if (!screen.cursor_shown) return;
+    CheckCursorAt(where, place.row + std::clamp(screen.cursor_row, 0, kScreenRows - 1),
+                  place.column + std::clamp(screen.cursor_column, 0, kScreenColumns - 1));
   }
 
   // Checks that a terminal too small for the screen shows the notice, cut to its width, on its
@@ -268,13 +434,19 @@ class RenderRun {
   }
 
   TerminalSize size_;  // the terminal's real size
+  console::TerminalUse use_;
+  console::TerminalErase erase_;
   Screen screen_;
+  Screen shown_;                  // the screen as the last frame showed it
+  bool picture_current_ = false;  // the terminal shows that frame still, nothing drawn over it
   console::Renderer renderer_;
-  pty_vterm::MemoryTerminal terminal_;
+  pty_vterm::ScreenView terminal_;
+  renderer_output::EraseModel erasing_;  // what the terminal's erasing leaves
   std::ostringstream& report_;
   int told_rows_ = 0;  // the size the renderer was last told
   int told_columns_ = 0;
-  int cell_faults_ = 0;  // cells reported so far
+  bool mouse_on_ = false;  // the terminal was last asked to report the mouse
+  int cell_faults_ = 0;    // cells reported so far
 };
 
 // The colour and glyph modes a choice names.
@@ -296,10 +468,19 @@ std::string CheckRender(const std::uint8_t* data, std::size_t size) {
   InputReader in{data, size};
   std::ostringstream report;
 
-  // The first byte: the modes (bits 0-1), the terminal's size (bits 2-3), and whether the
-  // screen starts with the cursor hidden (bit 4).
+  // The first byte: the modes (bits 0-1), the terminal's size (bits 2-3), whether the screen
+  // starts with the cursor hidden (bit 4), whether the terminal erases with the current
+  // background (bit 5, bce) and characters in place (bit 6, ech); with either it erases to the
+  // end of the line (el). With bit 7 a second byte follows: the terminal use (UseOf, bits 0-3),
+  // and bit 4 takes erasing to the end of the line away.
   const std::uint8_t head = in.Byte();
-  RenderRun run(kTerminalSizes[(head >> 2) & 3], ColorOf(head), GlyphsOf(head), report);
+  const std::uint8_t use_bits = (head & 0x80) != 0 ? in.Byte() : 0;
+  console::TerminalErase erase;
+  erase.current_background = (head & 0x20) != 0;
+  erase.characters = (head & 0x40) != 0;
+  erase.line_end = (head & 0x60) != 0 && (use_bits & 0x10) == 0;
+  RenderRun run(kTerminalSizes[(head >> 2) & 3], ColorOf(head), GlyphsOf(head), UseOf(use_bits),
+                erase, report);
   Screen& screen = run.screen();
   screen.cursor_shown = (head & 0x10) == 0;
   run.Frame(0);
@@ -351,17 +532,23 @@ std::string CheckRender(const std::uint8_t* data, std::size_t size) {
                                                          : in.Byte() % (kScreenColumns + 1));
         }
         // A resize may rewrap or move what the terminal showed.
-        if (resized) DrawSomethingElse(in, run.terminal());
+        if (resized) run.DrawOver(in);
         break;
       }
-      case 5:  // another program drew on the terminal (a resume after a suspend)
-        console::ForgetTerminal(run.renderer());
-        DrawSomethingElse(in, run.terminal());
+      case 5:  // a stop: handed back (Ctrl-Z) or not (SIGSTOP); the shell draws, then fg
+        if (n & 1) {
+          run.HandBack(step);
+          run.DrawOver(in);
+          console::ResumeRenderer(run.renderer());
+        } else {
+          console::ForgetTerminal(run.renderer());
+          run.DrawOver(in);
+        }
         break;
       case 6:  // a new start in other modes, on a terminal that shows anything
-        console::ResetRenderer(run.renderer(), ColorOf(static_cast<std::uint8_t>(n)),
-                               GlyphsOf(static_cast<std::uint8_t>(n)));
-        DrawSomethingElse(in, run.terminal());
+        run.Restart(step, ColorOf(static_cast<std::uint8_t>(n)),
+                    GlyphsOf(static_cast<std::uint8_t>(n)));
+        run.DrawOver(in);
         break;
       case 7: {  // the screen scrolls up or down by some rows, as a window's contents do
         const auto shift = static_cast<std::ptrdiff_t>((1 + n % 8) * kScreenColumns * 2);
@@ -373,6 +560,7 @@ std::string CheckRender(const std::uint8_t* data, std::size_t size) {
     if ((op & 8) == 0) run.Frame(step);
   }
   run.Frame(kMaxSteps + 1);
+  run.HandBack(kMaxSteps + 1);
   return report.str();
 }
 

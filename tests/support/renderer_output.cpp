@@ -2,6 +2,7 @@
 // well-formed UTF-8, and names the first byte that is neither.
 #include "tests/support/renderer_output.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -31,21 +32,27 @@ std::string Excerpt(std::string_view out, std::size_t at) {
 
 }  // namespace
 
-bool OnlyRendererControls(std::string_view out, std::string* why) {
+bool OnlyRendererControls(std::string_view out, std::string* why,
+                          const std::vector<std::string_view>& verbatim) {
   auto fail = [&](std::size_t at, const char* what) {
     *why = std::string(what) + " at byte " + std::to_string(at) + ": " + Excerpt(out, at);
     return false;
   };
   for (std::size_t i = 0; i < out.size();) {
     const auto byte = static_cast<std::uint8_t>(out[i]);
-    if (byte == 0x1B) {
+    const auto given = std::find_if(verbatim.begin(), verbatim.end(), [&](std::string_view s) {
+      return !s.empty() && out.substr(i, s.size()) == s;
+    });
+    if (given != verbatim.end()) {
+      i += given->size();
+    } else if (byte == 0x1B) {
       if (i + 1 >= out.size() || out[i + 1] != '[') return fail(i, "escape that is no CSI");
       std::size_t j = i + 2;
       while (j < out.size() &&
              (std::isdigit(static_cast<unsigned char>(out[j])) || out[j] == ';' || out[j] == '?')) {
         ++j;
       }
-      if (j >= out.size() || std::string_view("HmCDJhl").find(out[j]) == std::string_view::npos) {
+      if (j >= out.size() || std::string_view("HmCDJKXhl").find(out[j]) == std::string_view::npos) {
         return fail(i, "unexpected CSI sequence");
       }
       i = j + 1;
@@ -73,6 +80,44 @@ bool OnlyRendererControls(std::string_view out, std::string* why) {
     }
   }
   return true;
+}
+
+std::string EraseModel::Rewrite(std::string_view out) {
+  const std::string_view narrowed =
+      erased_ == ErasedCells::kCurrentColours ? "\x1b[22;24;25;27m" : "\x1b[0m";
+  std::string shown;
+  for (std::size_t i = 0; i < out.size();) {
+    if (out[i] != '\x1b' || i + 1 >= out.size() || out[i + 1] != '[') {
+      shown += out[i++];
+      continue;
+    }
+    std::size_t end = i + 2;  // the final byte
+    while (end < out.size() && (static_cast<std::uint8_t>(out[end]) < 0x40 ||
+                                static_cast<std::uint8_t>(out[end]) > 0x7E)) {
+      ++end;
+    }
+    const std::string_view sequence = out.substr(i, end + 1 - i);
+    i = end + 1;
+    if (end >= out.size() || sequence.find('?') != std::string_view::npos) {
+      shown += sequence;
+      continue;
+    }
+    if (out[end] == 'm') {
+      const bool resets = sequence.size() == 3 ||
+                          (sequence[2] == '0' && (sequence[3] == ';' || sequence[3] == 'm'));
+      if (resets) style_.clear();
+      style_ += sequence;
+      shown += sequence;
+    } else if (std::string_view("JKX").find(out[end]) != std::string_view::npos) {
+      shown += narrowed;
+      shown += sequence;
+      shown += "\x1b[0m";
+      shown += style_;
+    } else {
+      shown += sequence;
+    }
+  }
+  return shown;
 }
 
 }  // namespace renderer_output

@@ -9,6 +9,7 @@
 
 #include "dos/code_page.h"
 #include "tests/support/pty_vterm.h"
+#include "tests/support/renderer_output.h"
 
 namespace {
 
@@ -43,25 +44,35 @@ struct TestScreen {
   }
 };
 
+// Terminals' erase functions: an xterm's (erased cells take the current background; erasing
+// to the end of the line and characters in place), one without the background (a terminal
+// without bce), and none at all.
+constexpr console::TerminalErase kBce = {true, true, true};
+constexpr console::TerminalErase kNoBce = {false, true, true};
+constexpr console::TerminalErase kNoErase = {};
+
 // A renderer and the terminal that shows its bytes, which has an alternate screen as an xterm
-// has.
+// has and erases as the renderer was told.
 struct Rig {
   console::Renderer renderer;
   pty_vterm::ScreenView terminal;
+  renderer_output::EraseModel erasing;
 
   explicit Rig(ColorMode color = ColorMode::kColor, GlyphMode glyphs = GlyphMode::kUtf8)
       : Rig(25, 80, {}, color, glyphs) {}
   Rig(int rows, int columns, const console::TerminalUse& use, ColorMode color = ColorMode::kColor,
-      GlyphMode glyphs = GlyphMode::kUtf8)
-      : terminal(rows, columns, true) {
+      GlyphMode glyphs = GlyphMode::kUtf8, const console::TerminalErase& erase = kNoErase)
+      : terminal(rows, columns, true),
+        erasing(erase.current_background ? renderer_output::ErasedCells::kCurrentColours
+                                         : renderer_output::ErasedCells::kDefaultColours) {
     console::SetRendererTerminalSize(renderer, rows, columns);
-    console::ResetRenderer(renderer, color, glyphs, use);
+    console::ResetRenderer(renderer, color, glyphs, use, erase);
   }
   // Renders a frame, shows it, and returns its bytes.
   std::string Render(const TestScreen& screen) {
     std::string out;
     console::RenderFrame(renderer, screen.Image(), out);
-    terminal.Feed(out);
+    terminal.Feed(erasing.Rewrite(out));
     return out;
   }
   // Hands the terminal back as the backend does, shows it, and returns its bytes.
@@ -70,7 +81,7 @@ struct Rig {
     const std::size_t n =
         console::FormatHandBack(renderer, terminal.Rows(), terminal.Columns(), bytes, sizeof bytes);
     console::NoteHandedBack(renderer);
-    terminal.Feed(std::string_view(bytes, n));
+    terminal.Feed(erasing.Rewrite(std::string_view(bytes, n)));
     return std::string(bytes, n);
   }
 };
@@ -536,12 +547,12 @@ TEST(Renderer, HandBackBytesOfEachSetup) {
   };
   const std::string plain = "\x1b[0m\x1b[?25h";
   const Case cases[] = {
-      {"alternate screen: left after the colours and the cursor", Use(Screen::kAlternate), 25, 80,
-       3, plain + kLeaveAlternate},
+      {"alternate screen: left, then the colours and the cursor", Use(Screen::kAlternate), 25, 80,
+       3, kLeaveAlternate + plain},
       {"alternate screen, mouse: reports off first", Use(Screen::kAlternate, true, true), 40, 100,
-       3, kMouseOff + plain + kLeaveAlternate},
+       3, kMouseOff + std::string(kLeaveAlternate) + plain},
       {"alternate screen on a terminal that shrank: left all the same", Use(Screen::kAlternate), 20,
-       60, 3, plain + kLeaveAlternate},
+       60, 3, kLeaveAlternate + plain},
       {"cleared: colours, erase, home, cursor", Use(Screen::kCleared), 25, 80, 3,
        "\x1b[0m\x1b[2J\x1b[H\x1b[?25h"},
       {"cleared, centred, mouse", Use(Screen::kCleared, true, true), 40, 100, 24,
@@ -612,6 +623,171 @@ TEST(Renderer, AlternateOrClearedScreenLeavesTheTerminalAsFoundAcrossAStop) {
     rig.HandBack();
     handed_back(": at the end");
   }
+}
+
+// Leaving the alternate screen brings back the cursor as it was when the screen was entered, on
+// libvterm its visibility and on an xterm its colours too: the hand-back shows the cursor and
+// resets the colours after leaving, so a shell that had hidden the cursor or left a colour on
+// gets the terminal back with a visible cursor and default colours all the same.
+TEST(Renderer, HandBackFromTheAlternateScreenShowsTheCursorAfterLeavingIt) {
+  Rig rig(25, 80, Use(Screen::kAlternate, false, true));
+  rig.terminal.Feed("$ \x1b[?25l\x1b[31m");
+  TestScreen screen;
+  screen.Put(0, 0, "Ready", 0x1F);
+  rig.Render(screen);
+  rig.HandBack();
+  EXPECT_FALSE(rig.terminal.AltScreenActive());
+  EXPECT_TRUE(rig.terminal.CursorVisible());
+  rig.terminal.Feed("X");
+  EXPECT_EQ(rig.terminal.CellAt(0, 2).text, "X");
+  EXPECT_EQ(rig.terminal.CellAt(0, 2).fg, Color::Default());
+}
+
+// True when two terminals show the same thing in every cell, attributes included, and the
+// cursor in the same state.
+testing::AssertionResult SameScreens(const pty_vterm::ScreenView& want,
+                                     const pty_vterm::ScreenView& got) {
+  for (int row = 0; row < want.Rows(); ++row) {
+    for (int column = 0; column < want.Columns(); ++column) {
+      const pty_vterm::Cell a = want.CellAt(row, column);
+      const pty_vterm::Cell b = got.CellAt(row, column);
+      if (a.text != b.text || a.fg != b.fg || a.bg != b.bg || a.bold != b.bold ||
+          a.underline != b.underline || a.reverse != b.reverse || a.blink != b.blink) {
+        return testing::AssertionFailure()
+               << "cell " << row << "," << column << " shows '" << b.text << "' "
+               << pty_vterm::DescribeColor(b.fg) << " on " << pty_vterm::DescribeColor(b.bg)
+               << (b.bold ? " bold" : "") << (b.underline ? " underline" : "")
+               << (b.reverse ? " reverse" : "") << (b.blink ? " blink" : "") << ", not '" << a.text
+               << "' " << pty_vterm::DescribeColor(a.fg) << " on " << pty_vterm::DescribeColor(a.bg)
+               << (a.bold ? " bold" : "") << (a.underline ? " underline" : "")
+               << (a.reverse ? " reverse" : "") << (a.blink ? " blink" : "");
+      }
+    }
+  }
+  if (want.CursorVisible() != got.CursorVisible() ||
+      (want.CursorVisible() &&
+       (want.CursorRow() != got.CursorRow() || want.CursorColumn() != got.CursorColumn()))) {
+    return testing::AssertionFailure()
+           << "cursor at " << got.CursorRow() << "," << got.CursorColumn()
+           << (got.CursorVisible() ? "" : " hidden");
+  }
+  return testing::AssertionSuccess();
+}
+
+// The picker as the test driver first shows it: a window over the whole screen but its last
+// row, a double frame with a title in 1Fh, three names, the bar on the first.
+TestScreen DriverScreen() {
+  TestScreen screen;
+  screen.Put(0, 0, "\xC9\xCD\xB5 Test \xC6" + std::string(71, '\xCD') + "\xBB", 0x1F);
+  for (int row = 1; row < 23; ++row)
+    screen.Put(row, 0, "\xBA" + std::string(78, ' ') + "\xBA", 0x1F);
+  screen.Put(23, 0, "\xC8" + std::string(78, '\xCD') + "\xBC", 0x1F);
+  screen.Put(1, 2,
+             "\x10"
+             "A.TXT\x11",
+             0x70);
+  screen.Put(1, 17, "B.TXT", 0x1F);
+  screen.Put(1, 32, "README.DOC", 0x1F);
+  return screen;
+}
+
+// The first frame of the driver's screen: the same picture on every kind of terminal, in fewer
+// bytes where erasing helps. A terminal that erases with the background is cleared in the
+// window's colours where the screen fills it, so that only the frame and the names are sent;
+// on a larger one the clear is in the default colours (the cells beyond the screen stay as a
+// clear leaves them) and the window's blanks are erased row by row.
+TEST(Renderer, FirstFrameErasesWhereTheTerminalFillsTheRightColours) {
+  struct Case {
+    const char* name;
+    int rows, columns;
+    ColorMode color;
+    console::TerminalErase erase;
+    const char* starts;  // after hiding the cursor
+    std::size_t at_most;
+  };
+  const Case cases[] = {
+      {"bce", 25, 80, ColorMode::kColor, kBce, "\x1b[0;97;44m\x1b[H\x1b[2J", 1000},
+      {"bce, larger terminal", 30, 100, ColorMode::kColor, kBce, "\x1b[0m\x1b[H\x1b[2J", 1200},
+      {"no bce", 25, 80, ColorMode::kColor, kNoBce, "\x1b[0m\x1b[H\x1b[2J", 2600},
+      {"monochrome", 25, 80, ColorMode::kMonochrome, kNoBce, "\x1b[0m\x1b[H\x1b[2J", 2600},
+  };
+  const TestScreen screen = DriverScreen();
+  for (const Case& c : cases) {
+    Rig plain(c.rows, c.columns, {}, c.color, GlyphMode::kUtf8, kNoErase);
+    Rig erasing(c.rows, c.columns, {}, c.color, GlyphMode::kUtf8, c.erase);
+    const std::string plain_bytes = plain.Render(screen);
+    const std::string bytes = erasing.Render(screen);
+    EXPECT_TRUE(SameScreens(plain.terminal, erasing.terminal)) << c.name;
+    EXPECT_EQ(bytes.rfind(std::string("\x1b[?25l") + c.starts, 0), 0u)
+        << c.name << ": " << testing::PrintToString(bytes.substr(0, 40));
+    EXPECT_LE(bytes.size(), c.at_most) << c.name;
+    EXPECT_LE(bytes.size(), plain_bytes.size()) << c.name;
+    EXPECT_EQ(erasing.Render(screen), "") << c.name;
+  }
+}
+
+// Blank runs in every kind of style, drawn over text and then over other blanks: erased only
+// where the erased cells look as written ones (the colours kept, no blink, and on the
+// monochrome adapter only normal text), the same picture as writing every cell, never more
+// bytes, on terminals with and without bce and on one wider than the screen.
+TEST(Renderer, BlanksAreErasedOnlyWhereTheyLookTheSame) {
+  struct Case {
+    const char* name;
+    ColorMode color;
+    console::TerminalErase erase;
+    int columns;
+  };
+  const Case cases[] = {
+      {"colour, bce", ColorMode::kColor, kBce, 80},
+      {"colour, bce, no characters erased", ColorMode::kColor, {true, true, false}, 80},
+      {"colour, bce, wider terminal", ColorMode::kColor, kBce, 100},
+      {"colour, no bce", ColorMode::kColor, kNoBce, 80},
+      {"monochrome, bce", ColorMode::kMonochrome, kBce, 80},
+      {"monochrome, no bce", ColorMode::kMonochrome, kNoBce, 80},
+  };
+  // Attributes of blanks: the window's, black, blinking, and the monochrome adapter's normal,
+  // intense, underlined, reverse and invisible.
+  const std::uint8_t attrs[] = {0x1F, 0x07, 0x9F, 0x0F, 0x01, 0x70, 0x00};
+  for (const Case& c : cases) {
+    Rig plain(25, c.columns, {}, c.color, GlyphMode::kUtf8, kNoErase);
+    Rig erasing(25, c.columns, {}, c.color, GlyphMode::kUtf8, c.erase);
+    TestScreen screen;
+    for (int row = 0; row < 25; ++row)
+      screen.Put(row, 0, std::string(80, static_cast<char>('a' + row % 26)), 0x1E);
+    plain.Render(screen);
+    erasing.Render(screen);
+    bool erased = false;
+    for (std::size_t k = 0; k < 2 * std::size(attrs); ++k) {
+      const std::uint8_t attr = attrs[k % std::size(attrs)];
+      const int row = static_cast<int>(k % 12) * 2;
+      screen.Put(row, 0, std::string(30, ' '), attr);       // a long run in the middle
+      screen.Put(row, 40, std::string(3, ' '), attr);       // a short one
+      screen.Put(row, 50, std::string(30, '\0'), attr);     // to the line's end, as NULs
+      screen.Put(row + 1, 10, std::string(20, ' '), 0x1F);  // over blanks in other colours
+      screen.cursor_shown = k % 3 == 0;
+      screen.cursor_row = row;
+      screen.cursor_column = 5;
+      const std::string name = std::string(c.name) + ", step " + std::to_string(k);
+      const std::string plain_bytes = plain.Render(screen);
+      const std::string bytes = erasing.Render(screen);
+      ASSERT_TRUE(SameScreens(plain.terminal, erasing.terminal)) << name;
+      EXPECT_LE(bytes.size(), plain_bytes.size()) << name;
+      erased = erased || bytes.find_first_of("KX") != std::string::npos;
+    }
+    const bool can_erase = c.color == ColorMode::kMonochrome || c.erase.current_background;
+    EXPECT_EQ(erased, can_erase) << c.name;
+  }
+}
+
+// A program that ends or stops before its first frame has shown nothing: the hand-back leaves
+// the cursor where the shell had it.
+TEST(Renderer, HandBackBeforeTheFirstFrameLeavesTheCursorAlone) {
+  Rig rig;
+  rig.terminal.Feed("$ dirpick-driver\r\n");
+  EXPECT_EQ(rig.HandBack(), "\x1b[0m\x1b[?25h");
+  EXPECT_EQ(rig.terminal.CursorRow(), 1);
+  EXPECT_EQ(rig.terminal.CursorColumn(), 0);
+  EXPECT_EQ(rig.terminal.RowText(0), "$ dirpick-driver");
 }
 
 }  // namespace

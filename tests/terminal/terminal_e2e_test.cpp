@@ -65,6 +65,7 @@ std::string SendKey(PtySession& term, std::string_view bytes) {
 struct TerminalCase {
   const char* term;
   bool colour;
+  bool bce;  // its description says it erases in the current background colour
   std::vector<std::pair<std::string, std::string>> keys;  // bytes -> echoed codes
 };
 
@@ -75,6 +76,7 @@ void PrintTo(const TerminalCase& c, std::ostream* out) {
 
 const TerminalCase kTerminals[] = {
     {"xterm-256color",
+     true,
      true,
      {{"\x1b[A", "0:48"},
       {"\x1bOB", "0:50"},
@@ -96,6 +98,7 @@ const TerminalCase kTerminals[] = {
       {"\x1b[99~x", "78"}}},
     {"tmux-256color",
      true,
+     false,
      {{"\x1bOA", "0:48"},
       {"\x1b[B", "0:50"},
       {"\x1b[5~", "0:49"},
@@ -108,6 +111,7 @@ const TerminalCase kTerminals[] = {
       {"\xc2\xbd", "AB"}}},
     {"linux",
      true,
+     true,
      {{"\x1b[A", "0:48"},
       {"\x1b[D", "0:4B"},
       {"\x1b[5~", "0:49"},
@@ -119,6 +123,7 @@ const TerminalCase kTerminals[] = {
       {"\x7f", "08"},
       {"\xc3\xbc", "81"}}},
     {"vt220",
+     false,
      false,
      {{"\x1b[A", "0:48"},
       {"\x1b[C", "0:4D"},
@@ -149,6 +154,22 @@ TEST_P(TerminalTypes, ShowsThePatternReadsKeysAndHandsBackOnBreak) {
   EXPECT_EQ(term.CursorRow(), kEchoRow);
   EXPECT_EQ(term.CursorColumn(), 0);
 
+  // The first frame is one clear and the pattern: the blanks around it come from the clear
+  // where the terminal erases them as they are to look (in their colours with bce, and normal
+  // text on the monochrome adapter); in colour without bce every one is written.
+  term.Settle(Millis(50), kLimit);  // the whole frame read
+  const std::string& first = term.Output();
+  EXPECT_EQ(first.find("\x1b[2J"), first.rfind("\x1b[2J")) << "one clear";
+  if (c.bce || !c.colour) {
+    EXPECT_LT(first.size(), 1000u) << c.term;
+  } else {
+    EXPECT_GT(first.size(), 2000u) << c.term;
+  }
+  // The blanks in 07h around the pattern: black where there are colours, whether erased (with
+  // bce) or written, and the default colours on the monochrome adapter.
+  const pty_vterm::Cell blank = term.CellAt(20, 70);
+  EXPECT_EQ(blank.bg, c.colour ? Color::Indexed(0) : Color::Default());
+  EXPECT_EQ(blank.fg, c.colour ? Color::Indexed(7) : Color::Default());
   const pty_vterm::Cell box = term.CellAt(0, 0);
   const pty_vterm::Cell bar = term.CellAt(1, 1);
   const pty_vterm::Cell red = term.CellAt(4, 0);
