@@ -90,8 +90,9 @@ for row in "$user_deb|dirpick|utils" "$dev_deb|dirpick-dev|libdevel"; do
     $(wc -l <<<"$description") -gt 3 ]] || fail "$name has no proper description:"$'\n'"$description"
 done
 # The programs' dependencies are what dpkg-shlibdeps found in the binaries, each with the least
-# version they need; the static libraries' are what a program built with them needs.
-[[ $(depends_names "$user_deb" | tr '\n' ' ') == "libc6 libgcc-s1 libstdc++6 libtinfo6 " ]] ||
+# version they need (the C++ run time is linked into them); the static libraries' are what a
+# program built with them needs.
+[[ $(depends_names "$user_deb" | tr '\n' ' ') == "libc6 libtinfo6 " ]] ||
   fail "dirpick depends on: $(dpkg-deb -f "$user_deb" Depends)"
 dpkg-deb -f "$user_deb" Depends | tr ',' '\n' | grep -q '^ *libc6 (>= [0-9.]*)$' ||
   fail "dirpick's libc6 dependency has no version from the binaries"
