@@ -3,10 +3,8 @@
 // Nothing outside dos/ and tests/dos includes this header.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "dos/dos_internal.h"
@@ -14,44 +12,26 @@
 
 namespace dos::internal {
 
-// The layout of an entry's record in the pool: its length byte, its kind byte, then the name
-// bytes past those its key holds.
-inline constexpr std::size_t kRecordHeader = 2;  // length byte, kind byte
-inline constexpr std::size_t kKeyBytes = 8;      // name bytes held in the key
-
-// Copies the host name of entry i out of its key and record. Inline, since giving the DOS
-// names reads every host name at least twice; HostNameAt is the same for other modules.
-inline void ReadHostName(const NameTable& table, std::uint32_t i, HostName& name) {
-  const NameKey& key = table.keys[i];
-  const std::uint8_t length = table.pool[key.offset];
-  // The key's bytes stored most significant first are the name's first 8 bytes.
-  std::uint32_t high = key.high;
-  std::uint32_t low = key.low;
-  if constexpr (std::endian::native == std::endian::little) {
-    high = __builtin_bswap32(high);
-    low = __builtin_bswap32(low);
-  }
-  std::memcpy(name.bytes.data(), &high, 4);
-  std::memcpy(name.bytes.data() + 4, &low, 4);
-  if (length > kKeyBytes) {
-    std::memcpy(name.bytes.data() + kKeyBytes, table.pool + key.offset + kRecordHeader,
-                length - kKeyBytes);
-  }
-  name.length = length;
+// The pool offset of entry i's record: its group's mark, then the records before it in the
+// group stepped over. Inline, since the alias numbering looks entries up while it probes.
+inline std::uint32_t RecordOffsetOf(const NameTable& table, std::uint32_t i) {
+  std::size_t offset = table.marks[i / kGroupSize];
+  for (std::uint32_t k = i % kGroupSize; k > 0; --k)
+    offset = NextRecordOffset(table.pool, offset);
+  return static_cast<std::uint32_t>(offset);
 }
 
-// Asks the memory system for the record of entry i ahead of its use; inline for the same
-// reason, PrefetchEntry being the same for other modules.
-inline void PrefetchRecord(const NameTable& table, std::uint32_t i) {
-  __builtin_prefetch(table.pool + table.keys[i].offset);
-}
+// Where the records of a large table being built go once it has been split (in name_sort.cpp).
+struct BuilderBuckets;
 
-// The table being built: the keys and the pool of records, both grown as the directory is
-// read.
+// The records of a table being built: back to back in the order the names came, until there are
+// more than the sort takes as one block; then names sampled from those split the table into
+// buckets, and every later record goes straight into its bucket.
 struct TableBuilder {
-  GrowingRegion keys;       // NameKey records, in the order the names came
-  GrowingRegion pool;       // the entries' records, in the same order
-  std::uint32_t count = 0;  // entries added
+  GrowingRegion pool;               // the records before the split
+  std::uint32_t count = 0;          // entries added
+  std::uint64_t bytes = 0;          // bytes of their records
+  BuilderBuckets* split = nullptr;  // the buckets after the split, or none; owned
 };
 
 // Adds one host name of the given kind to the table being built; an empty name or one over
@@ -59,10 +39,21 @@ struct TableBuilder {
 void AddEntry(TableBuilder& builder, std::string_view name, EntryKind kind);
 // Frees a builder that will not become a table.
 void AbandonBuilder(TableBuilder& builder);
-// Puts the entries in host byte order and turns the builder's regions into the table's,
-// leaving the builder empty.
+// Puts the records in host byte order as the table's pool, with its marks, leaving the builder
+// empty; the builder's memory is given back as its records are copied.
 void SortIntoOrder(TableBuilder& builder, NameTable& table);
 // Gives every entry of a sorted table its DOS name.
 void AssignDosNames(NameTable& table);
+
+// How the sort splits its work, for tests that make it split small inputs: a table being built
+// is split by names sampled from its first local_limit records into one bucket for every
+// local_limit / 512 of them (at least 1), and at sorting time a bucket of more than local_limit
+// records is split again into buckets of about bucket_target records.
+struct SortLimits {
+  std::uint32_t local_limit = 32768;   // records sorted as one block, at most
+  std::uint32_t bucket_target = 4096;  // records per bucket aimed at when splitting again
+};
+// Sets the limits (tests only); the defaults when called with SortLimits{}.
+void SetSortLimits(const SortLimits& limits);
 
 }  // namespace dos::internal

@@ -112,6 +112,88 @@ TEST(HostNameTest, ConvertsToUpperCaseCodePage437) {
   }
 }
 
+// The quick way to an alias basis gives what converting the name first gives, for plain ASCII
+// names of every awkward shape and for names it hands on to the conversion.
+TEST(AliasTest, QuickBasisIsTheBasisOfTheConvertedName) {
+  std::vector<std::string> names = {
+      "longfilename_0000001.txt",
+      "a.b.c",
+      "a..b",
+      "abc.",
+      ".bashrc",
+      "...",
+      " .x",
+      "..a.b",
+      "a. b",
+      "my file.txt",
+      "a+b.txt",
+      "x[1];y=z,w.html",
+      "ctl\x01.txt",
+      std::string(1, '\0'),
+      "tab\there",
+      "del\x7F.txt",
+      "q?x",
+      "star*",
+      ".",
+      "a.",
+      ".a.",
+      " ",
+      "  .  .  ",
+      "caf\xC3\xA9.txt",
+      "bad\xFF.txt",
+      std::string(251, 'x') + ".txt",
+      "UPPER.lower.MiXeD",
+      "1234567890.12345",
+  };
+  std::mt19937 random(17);
+  const std::string alphabet = " ..aZ9~_+[]!\x01\x7F";
+  for (int k = 0; k < 5000; ++k) {
+    std::string name(1 + random() % 20, ' ');
+    for (char& c : name)
+      c = alphabet[random() % alphabet.size()];
+    names.push_back(name);
+  }
+  const auto text_of = [](const AliasBasis& basis) {
+    return std::string(basis.primary.data(), basis.primary_length) + "." +
+           std::string(basis.extension.data(), basis.extension_length);
+  };
+  for (const std::string& name : names) {
+    ConvertedName converted;
+    ConvertHostName(name, converted);
+    AliasBasis expected, got;
+    MakeAliasBasis(converted, expected);
+    AliasBasisOf(name, got);
+    ASSERT_EQ(text_of(got), text_of(expected)) << "host name \"" << name << "\"";
+  }
+}
+
+// A name that claims its own 8.3 form gets the same form without the checks, whatever its case,
+// punctuation, lengths or bytes beyond ASCII.
+TEST(AliasTest, ClaimedFormIsTheShortForm) {
+  std::vector<std::string> names = {
+      "a",     "readme.txt", "README.TXT",      "MakeFile", "a.b", "12345678.123",
+      "x~1.y", "{}.()",      "caf\xC3\xA9.txt", "\xC3\xBC"};
+  std::mt19937 random(23);
+  const std::string allowed = "abcxyzABCXYZ0189!#$%&'()-@^_`{}~";
+  for (int k = 0; k < 5000; ++k) {
+    std::string name(1 + random() % 8, ' ');
+    for (char& c : name)
+      c = allowed[random() % allowed.size()];
+    if (random() % 3 != 0) {
+      name += '.';
+      for (std::size_t n = 1 + random() % 3; n > 0; --n)
+        name += allowed[random() % allowed.size()];
+    }
+    names.push_back(name);
+  }
+  for (const std::string& name : names) {
+    Name11 expected, got;
+    ASSERT_TRUE(ShortFormOf(name, expected)) << name;
+    ClaimedFormOf(name, got);
+    ASSERT_EQ(std::string(got.data(), 11), std::string(expected.data(), 11)) << name;
+  }
+}
+
 struct AliasCase {
   std::vector<std::string> host_names;  // one directory's names, in any order
   std::vector<std::string> dos_names;   // what it shows, in host byte order
