@@ -1,6 +1,7 @@
 // The directory search under any host names: the input gives up to fifteen host names (some
 // made as directories) and up to four masks. Each name's alias basis, and the 8.3 form of one
-// that is valid, must come out the same whichever way they are worked out. The DOS names must be
+// that is valid, must come out the same whichever way they are worked out, and the DOS names
+// the same however the sort splits the names. The DOS names must be
 // valid, upper-case and unique whatever order the names come in, a name that is already a valid 8.3
 // name once upper-cased and has no case twin must keep it, "*.*" must list every entry of a real
 // directory holding the names, and each mask must list exactly what its template matches.
@@ -154,6 +155,11 @@ std::vector<std::string> CheckNames(std::vector<std::string> host_names,
   std::vector<std::string> reversed_input(host_names.rbegin(), host_names.rend());
   if (dos::internal::DosNamesForHostNames(reversed_input) != names)
     Fail(report, "the DOS names depend on the order the host names come in");
+  // Sorted as many small buckets, split again and again, the names come out the same.
+  dos::internal::SetSortLimits({2, 1});
+  const std::vector<std::string> split_names = dos::internal::DosNamesForHostNames(reversed_input);
+  dos::internal::SetSortLimits(dos::internal::SortLimits{});
+  if (split_names != names) Fail(report, "the DOS names depend on how the sort splits the names");
   if (names.size() != host_names.size()) {
     Fail(report, "names for " + std::to_string(host_names.size()) +
                      " host names: " + std::to_string(names.size()));
