@@ -157,13 +157,12 @@ inline bool WorthGivingBack(const NameTable& table, std::size_t offset) {
   return offset >= table.pool_returned + kGiveBackStep;
 }
 
-// How the sort splits its work, for tests that make it split small inputs: a table being built
-// is split by names sampled from its first local_limit records into one bucket for every
-// local_limit / 512 of them (at least 1), and at sorting time a bucket of more than local_limit
-// records is split again into buckets of about bucket_target records.
+// How the sort splits its work, for tests that make it split small inputs: a run of more than
+// local_limit records is split by names sampled from it into buckets of about bucket_target
+// records, and a bucket of more than local_limit is split again.
 struct SortLimits {
   std::uint32_t local_limit = 32768;   // records sorted as one block, at most
-  std::uint32_t bucket_target = 4096;  // records per bucket aimed at when splitting again
+  std::uint32_t bucket_target = 4096;  // records per bucket aimed at when splitting
 };
 // Sets the limits (tests only); the defaults when called with SortLimits{}.
 void SetSortLimits(const SortLimits& limits);

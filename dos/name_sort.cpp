@@ -3,16 +3,18 @@
 //
 // The sort moves the records themselves, so that the finished pool can be read, and given back,
 // from its start as a search walks it. It never holds two whole copies of the records: a run of
-// records too large to sort in one block is split by a few hundred names sampled from it into
-// buckets of about a few thousand records, each bucket a region of its own filled in order, and
-// the run's memory is given back as it is read; the buckets are then sorted one at a time, each
-// given back once its records are in the pool. A block is sorted by a radix sort over the 8 name
+// records too large to sort in one block is split by names sampled from it into buckets of
+// about a few thousand records, each bucket a region of its own filled in order, and the run's
+// memory is given back as it is read; the buckets are then sorted one at a time, each given
+// back once its records are in the pool. A block is sorted by a radix sort over the 8 name
 // bytes that follow what all of its names share, so names that share a long beginning (as long
 // names with one alias basis do) cost no more than others.
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "dos/dos.h"
@@ -21,6 +23,7 @@
 #include "dos/region.h"
 
 namespace dos::internal {
+namespace {
 
 constexpr std::uint32_t kMaxSplitters = 255;  // the splitters' keys fill a table of 256
 constexpr std::uint32_t kOversampling = 8;    // names sampled per splitter
@@ -31,10 +34,15 @@ constexpr std::uint32_t kClassifyBatch = 16;
 // copy; the regions keep that much room past their last record.
 constexpr std::size_t kQuickCopy = 32;
 
+// The bytes all names of a run share, when not known yet.
+constexpr std::size_t kSharedUnknown = SIZE_MAX;
+
 // A run of records back to back in a region of its own.
 struct RecordRun {
-  GrowingRegion region;     // the records; region.used is their total size
-  std::uint32_t count = 0;  // records
+  GrowingRegion region;                    // the records; region.used is their total size
+  std::uint32_t count = 0;                 // records
+  std::size_t shared = kSharedUnknown;     // bytes all its names share, when known
+  const std::uint32_t* strides = nullptr;  // the offset of every kBuilderStride-th record, or none
 };
 
 // The names a run is split by, in ascending order and all different, with their keys at the
@@ -43,26 +51,19 @@ struct Splitters {
   std::size_t shared = 0;                 // bytes every name of the run shares
   std::uint32_t count = 0;                // splitters, at most kMaxSplitters
   std::array<std::uint64_t, 256> keys{};  // KeyAt shared of each; all ones past count
-  // Bytes the names of each bucket between two splitters share at least: those its two
-  // splitters share. The first and last buckets may also hold names from outside the run the
-  // splitters came from.
+  // Bytes the names of each bucket share at least: those its two splitters share, or those of
+  // the run for the first and last buckets.
   std::array<std::uint16_t, 256> bucket_shared{};
   std::vector<std::string_view> names;  // into text
   std::vector<char> text;               // the splitters' bytes
 };
 
-// Records put into buckets by splitters: bucket b holds the names above splitter b - 1 and up
-// to splitter b, the last one those above every splitter. Records added one at a time wait in
-// a batch until there are enough to classify together.
-struct BuilderBuckets {
+// A run split into buckets by splitters: bucket b holds the names above splitter b - 1 and up
+// to splitter b, the last one those above every splitter.
+struct RunBuckets {
   Splitters splitters;
   std::vector<RecordRun> buckets;  // splitters.count + 1 of them
-  std::array<std::uint8_t, kClassifyBatch*(kRecordHeader + 255) + kQuickCopy> waiting;
-  std::size_t waiting_bytes = 0;    // bytes of the records waiting, back to back
-  std::uint32_t waiting_count = 0;  // records waiting
 };
-
-namespace {
 
 // A run being split gives its memory back each time this many more bytes have been read.
 constexpr std::size_t kReturnStep = std::size_t{256} << 10;
@@ -133,28 +134,6 @@ inline std::size_t CopyRecord(std::uint8_t* to, const std::uint8_t* from,
     std::memcpy(to, from, size);
   }
   return size;
-}
-
-// True when a name begins with the given bytes. Inline and in words, as it runs for every
-// record classified.
-inline bool BeginsWith(std::string_view name, std::string_view beginning) {
-  const std::size_t length = beginning.size();
-  if (name.size() < length) return false;
-  if (length < 8) {
-    for (std::size_t i = 0; i < length; ++i) {
-      if (name[i] != beginning[i]) return false;
-    }
-    return true;
-  }
-  const auto word_at = [](std::string_view text, std::size_t at) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + at, 8);
-    return word;
-  };
-  for (std::size_t i = 0; i + 8 <= length; i += 8) {
-    if (word_at(name, i) != word_at(beginning, i)) return false;
-  }
-  return word_at(name, length - 8) == word_at(beginning, length - 8);
 }
 
 // Appends the record at `from` of a region mapped up to `from_end` to a region.
@@ -282,19 +261,31 @@ void ChooseSplitters(const RecordRun& run, std::uint32_t wanted, Splitters& spli
   };
   std::vector<std::uint32_t> offsets;
   offsets.reserve(samples);
-  // The same pass finds the length all names share.
-  const std::string_view first = NameOfRecord(data, 0);
-  std::size_t shared = first.size();
-  std::uint64_t next_place = place_of(0);
-  std::size_t offset = 0;
-  for (std::uint32_t k = 0; k < run.count; ++k) {
-    shared = SharedLength(first, NameOfRecord(data, offset), shared);
-    if (k == next_place) {
+  std::size_t shared = run.shared;
+  if (run.strides != nullptr && shared != kSharedUnknown) {
+    // The builder noted where records lie: each sample is found from the place before it.
+    for (std::uint32_t sample = 0; sample < samples; ++sample) {
+      const auto place = static_cast<std::uint32_t>(place_of(sample));
+      std::size_t offset = run.strides[place / kBuilderStride];
+      for (std::uint32_t k = place % kBuilderStride; k > 0; --k)
+        offset = NextRecordOffset(data, offset);
       offsets.push_back(static_cast<std::uint32_t>(offset));
-      if (offsets.size() < samples)
-        next_place = place_of(static_cast<std::uint32_t>(offsets.size()));
     }
-    offset = NextRecordOffset(data, offset);
+  } else {
+    // One pass finds the samples and the length all names share.
+    const std::string_view first = NameOfRecord(data, 0);
+    shared = first.size();
+    std::uint64_t next_place = place_of(0);
+    std::size_t offset = 0;
+    for (std::uint32_t k = 0; k < run.count; ++k) {
+      shared = SharedLength(first, NameOfRecord(data, offset), shared);
+      if (k == next_place) {
+        offsets.push_back(static_cast<std::uint32_t>(offset));
+        if (offsets.size() < samples)
+          next_place = place_of(static_cast<std::uint32_t>(offsets.size()));
+      }
+      offset = NextRecordOffset(data, offset);
+    }
   }
   splitters.shared = shared;
   std::sort(offsets.begin(), offsets.end(), [data](std::uint32_t a, std::uint32_t b) {
@@ -328,28 +319,24 @@ void ChooseSplitters(const RecordRun& run, std::uint32_t wanted, Splitters& spli
     splitters.keys[j] = KeyAt(name, splitters.shared);
     at_text += name.size();
   }
-  splitters.bucket_shared.fill(0);
+  splitters.bucket_shared.fill(static_cast<std::uint16_t>(splitters.shared));
   for (std::uint32_t j = 1; j < splitters.count; ++j) {
     const std::string_view low = splitters.names[j - 1], high = splitters.names[j];
     splitters.bucket_shared[j] = static_cast<std::uint16_t>(SharedLength(low, high, high.size()));
   }
 }
 
-// Finds the bucket of each of kClassifyBatch names: the first splitter not below the name, or
-// one past the last. A name that does not begin as all splitters do lies below or above them
-// all; for the others the keys settle it in all but the rare case of a key equal to a
-// splitter's.
+// Finds the bucket of each of kClassifyBatch names of the run the splitters came from: the
+// first splitter not below the name, or one past the last. The keys settle it in all but the
+// rare case of a key equal to a splitter's.
 void ClassifyBatch(const Splitters& splitters, const std::string_view* names,
                    std::uint32_t* buckets) {
   const std::uint64_t* keys = splitters.keys.data();
   const std::size_t shared = splitters.shared;
-  const std::string_view beginning = splitters.names[0].substr(0, shared);
   std::uint64_t name_keys[kClassifyBatch];
-  bool outside[kClassifyBatch];
   std::uint32_t at[kClassifyBatch];
   for (std::uint32_t j = 0; j < kClassifyBatch; ++j) {
-    outside[j] = !BeginsWith(names[j], beginning);
-    name_keys[j] = outside[j] ? 0 : KeyAt(names[j], shared);
+    name_keys[j] = KeyAt(names[j], shared);
     at[j] = 0;
   }
   // Arithmetic rather than a choice, so that no step waits on a guessed branch; the steps halve
@@ -360,10 +347,6 @@ void ClassifyBatch(const Splitters& splitters, const std::string_view* names,
       at[j] += step & -static_cast<std::uint32_t>(keys[at[j] + step - 1] < name_keys[j]);
   }
   for (std::uint32_t j = 0; j < kClassifyBatch; ++j) {
-    if (outside[j]) {
-      buckets[j] = CompareShort(names[j], beginning) < 0 ? 0 : splitters.count;
-      continue;
-    }
     std::uint32_t bucket = at[j];
     while (bucket < splitters.count && keys[bucket] == name_keys[j] &&
            CompareShort(names[j].substr(shared), splitters.names[bucket].substr(shared)) > 0) {
@@ -375,7 +358,7 @@ void ClassifyBatch(const Splitters& splitters, const std::string_view* names,
 
 // Appends each of `count` records (at most kClassifyBatch, each within memory readable up to
 // `from_end`) to its bucket.
-void PlaceBatch(BuilderBuckets& split, const std::uint8_t* const* records, std::uint32_t count,
+void PlaceBatch(RunBuckets& split, const std::uint8_t* const* records, std::uint32_t count,
                 const std::uint8_t* from_end) {
   if (count == 0) return;
   std::string_view names[kClassifyBatch];
@@ -390,23 +373,10 @@ void PlaceBatch(BuilderBuckets& split, const std::uint8_t* const* records, std::
   }
 }
 
-// Puts the records waiting in the batch into their buckets.
-void PlaceWaiting(BuilderBuckets& split) {
-  const std::uint8_t* records[kClassifyBatch];
-  std::size_t offset = 0;
-  for (std::uint32_t j = 0; j < split.waiting_count; ++j) {
-    records[j] = split.waiting.data() + offset;
-    offset = NextRecordOffset(split.waiting.data(), offset);
-  }
-  PlaceBatch(split, records, split.waiting_count, split.waiting.data() + split.waiting.size());
-  split.waiting_bytes = 0;
-  split.waiting_count = 0;
-}
-
 // Splits a run by about `wanted` splitters sampled from it into buckets, giving the run's
 // memory back as it is read and freeing it; false (with the run left as it is) when its names
 // are all alike and cannot be split.
-bool SplitRun(RecordRun& run, std::uint32_t wanted, BuilderBuckets& split) {
+bool SplitRun(RecordRun& run, std::uint32_t wanted, RunBuckets& split) {
   ChooseSplitters(run, wanted, split.splitters);
   if (split.splitters.count == 0) return false;
   split.buckets.assign(split.splitters.count + 1, RecordRun{});
@@ -437,8 +407,7 @@ void SortRun(RecordRun& run, OrderedPool& out, SortScratch& scratch);
 
 // Sorts the buckets of a split run of `count` records in turn and appends their records to the
 // pool in order; frees them.
-void SortBuckets(BuilderBuckets& split, std::uint32_t count, OrderedPool& out,
-                 SortScratch& scratch) {
+void SortBuckets(RunBuckets& split, std::uint32_t count, OrderedPool& out, SortScratch& scratch) {
   for (std::uint32_t b = 0; b < split.buckets.size(); ++b) {
     RecordRun& bucket = split.buckets[b];
     if (bucket.count == 0) continue;
@@ -457,33 +426,19 @@ void SortBuckets(BuilderBuckets& split, std::uint32_t count, OrderedPool& out,
 // Sorts a run and appends its records to the pool in order; frees the run.
 void SortRun(RecordRun& run, OrderedPool& out, SortScratch& scratch) {
   if (run.count <= sort_limits.local_limit) {
-    SortBlock(run, SharedLengthOfRun(run), out, scratch);
+    SortBlock(run, run.shared != kSharedUnknown ? run.shared : SharedLengthOfRun(run), out,
+              scratch);
     return;
   }
   const std::uint32_t count = run.count;
   const std::uint32_t wanted = std::clamp<std::uint32_t>(
       count / std::max<std::uint32_t>(sort_limits.bucket_target, 1), 1, kMaxSplitters);
-  BuilderBuckets split;
+  RunBuckets split;
   if (!SplitRun(run, wanted, split)) {  // only names alike: nothing to split by
     SortBlock(run, split.splitters.shared, out, scratch);
     return;
   }
   SortBuckets(split, count, out, scratch);
-}
-
-// Splits a table being built that has just reached local_limit records; it stays as it is when
-// its names are all alike.
-void SplitBuilder(TableBuilder& builder) {
-  auto* split = new BuilderBuckets;
-  RecordRun run{builder.pool, builder.count};
-  const std::uint32_t wanted =
-      std::clamp<std::uint32_t>(sort_limits.local_limit / 512, 1, kMaxSplitters);
-  if (!SplitRun(run, wanted, *split)) {
-    delete split;
-    return;
-  }
-  builder.pool = GrowingRegion{};
-  builder.split = split;
 }
 
 }  // namespace
@@ -495,38 +450,26 @@ void SetSortLimits(const SortLimits& limits) {
 void AddEntry(TableBuilder& builder, std::string_view name, EntryKind kind) {
   if (name.empty() || name.size() > 255) return;
   const std::size_t size = kRecordHeader + name.size();
-  if (builder.bytes + size > UINT32_MAX || builder.count == UINT32_MAX) {
+  MakeRoomIn(builder.pool, size);
+  if (builder.pool.used > UINT32_MAX - 256 || builder.count == UINT32_MAX) {
     RunError(kErrorHeapOverflow);
   }
-  BuilderBuckets* split = builder.split;
-  std::uint8_t* record = nullptr;
-  if (split == nullptr) {
-    MakeRoomIn(builder.pool, size);
-    record = builder.pool.data + builder.pool.used;
-  } else {
-    record = split->waiting.data() + split->waiting_bytes;
+  builder.shared = builder.count == 0
+                       ? name.size()
+                       : SharedLength(NameOfRecord(builder.pool.data, 0), name, builder.shared);
+  if (builder.count % kBuilderStride == 0) {
+    builder.strides.push_back(static_cast<std::uint32_t>(builder.pool.used));
   }
+  std::uint8_t* record = builder.pool.data + builder.pool.used;
   record[0] = static_cast<std::uint8_t>(name.size());
   record[1] = static_cast<std::uint8_t>(kind);
   std::memcpy(record + kRecordHeader, name.data(), name.size());
-  builder.bytes += size;
+  CommitToRegion(builder.pool, size);
   ++builder.count;
-  if (split == nullptr) {
-    CommitToRegion(builder.pool, size);
-    if (builder.count == sort_limits.local_limit) SplitBuilder(builder);
-  } else {
-    split->waiting_bytes += size;
-    if (++split->waiting_count == kClassifyBatch) PlaceWaiting(*split);
-  }
 }
 
 void AbandonBuilder(TableBuilder& builder) {
   ReleaseRegion(builder.pool);
-  if (builder.split != nullptr) {
-    for (RecordRun& bucket : builder.split->buckets)
-      ReleaseRegion(bucket.region);
-    delete builder.split;
-  }
   builder = TableBuilder{};
 }
 
@@ -539,16 +482,11 @@ void SortIntoOrder(TableBuilder& builder, NameTable& table) {
   table.count = builder.count;
   table.mark_bytes = std::size_t{(table.count + kGroupSize - 1) / kGroupSize} * 4;
   out.marks = static_cast<std::uint32_t*>(MapFixedRegion(table.mark_bytes));
-  SortScratch scratch;
-  if (builder.split != nullptr) {
-    PlaceWaiting(*builder.split);
-    SortBuckets(*builder.split, builder.count, out, scratch);
-    delete builder.split;
-  } else {
-    RecordRun run{builder.pool, builder.count};
-    SortRun(run, out, scratch);
-  }
+  const std::vector<std::uint32_t> strides = std::move(builder.strides);
+  RecordRun run{builder.pool, builder.count, builder.shared, strides.data()};
   builder = TableBuilder{};
+  SortScratch scratch;
+  SortRun(run, out, scratch);
   table.marks = out.marks;
   table.pool = out.pool.data;
   table.pool_bytes = TrimRegion(out.pool);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "dos/dos_internal.h"
 #include "dos/region.h"
@@ -21,17 +22,16 @@ inline std::uint32_t RecordOffsetOf(const NameTable& table, std::uint32_t i) {
   return static_cast<std::uint32_t>(offset);
 }
 
-// Where the records of a large table being built go once it has been split (in name_sort.cpp).
-struct BuilderBuckets;
+// Records between two places the table being built notes as it grows, so that the sort can
+// sample it without reading it through.
+inline constexpr std::uint32_t kBuilderStride = 64;
 
-// The records of a table being built: back to back in the order the names came, until there are
-// more than the sort takes as one block; then names sampled from those split the table into
-// buckets, and every later record goes straight into its bucket.
+// The records of a table being built, back to back in the order the names came.
 struct TableBuilder {
-  GrowingRegion pool;               // the records before the split
-  std::uint32_t count = 0;          // entries added
-  std::uint64_t bytes = 0;          // bytes of their records
-  BuilderBuckets* split = nullptr;  // the buckets after the split, or none; owned
+  GrowingRegion pool;                  // the entries' records
+  std::uint32_t count = 0;             // entries added
+  std::size_t shared = 0;              // bytes every name added shares with the first
+  std::vector<std::uint32_t> strides;  // the pool offset of every kBuilderStride-th record
 };
 
 // Adds one host name of the given kind to the table being built; an empty name or one over
