@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/dos.h"
@@ -112,6 +113,14 @@ TEST(HostNameTest, ConvertsToUpperCaseCodePage437) {
   }
 }
 
+// A name of 1 to max_length bytes drawn from the alphabet.
+std::string RandomName(std::mt19937& random, std::string_view alphabet, std::size_t max_length) {
+  std::string name(1 + random() % max_length, ' ');
+  for (char& c : name)
+    c = alphabet[random() % alphabet.size()];
+  return name;
+}
+
 // The quick way to an alias basis gives what converting the name first gives, for plain ASCII
 // names of every awkward shape and for names it hands on to the conversion.
 TEST(AliasTest, QuickBasisIsTheBasisOfTheConvertedName) {
@@ -146,13 +155,8 @@ TEST(AliasTest, QuickBasisIsTheBasisOfTheConvertedName) {
       "1234567890.12345",
   };
   std::mt19937 random(17);
-  const std::string alphabet = " ..aZ9~_+[]!\x01\x7F";
-  for (int k = 0; k < 5000; ++k) {
-    std::string name(1 + random() % 20, ' ');
-    for (char& c : name)
-      c = alphabet[random() % alphabet.size()];
-    names.push_back(name);
-  }
+  for (int k = 0; k < 5000; ++k)
+    names.push_back(RandomName(random, " ..aZ9~_+[]!\x01\x7F", 20));
   const auto text_of = [](const AliasBasis& basis) {
     return std::string(basis.primary.data(), basis.primary_length) + "." +
            std::string(basis.extension.data(), basis.extension_length);
@@ -176,14 +180,8 @@ TEST(AliasTest, ClaimedFormIsTheShortForm) {
   std::mt19937 random(23);
   const std::string allowed = "abcxyzABCXYZ0189!#$%&'()-@^_`{}~";
   for (int k = 0; k < 5000; ++k) {
-    std::string name(1 + random() % 8, ' ');
-    for (char& c : name)
-      c = allowed[random() % allowed.size()];
-    if (random() % 3 != 0) {
-      name += '.';
-      for (std::size_t n = 1 + random() % 3; n > 0; --n)
-        name += allowed[random() % allowed.size()];
-    }
+    std::string name = RandomName(random, allowed, 8);
+    if (random() % 3 != 0) name += "." + RandomName(random, allowed, 3);
     names.push_back(name);
   }
   for (const std::string& name : names) {
