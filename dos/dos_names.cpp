@@ -1,7 +1,6 @@
 // DOS names on the host: host names converted to code page 437 and upper-cased as DOS does,
 // the 8.3 check, alias bases and tails, and the 11-byte search templates of find first.
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <utility>
 

@@ -356,11 +356,10 @@ void ClassifyBatch(const Splitters& splitters, const std::string_view* names,
   }
 }
 
-// Appends each of `count` records (at most kClassifyBatch, each within memory readable up to
+// Appends each of `count` records (1 to kClassifyBatch, each within memory readable up to
 // `from_end`) to its bucket.
 void PlaceBatch(RunBuckets& split, const std::uint8_t* const* records, std::uint32_t count,
                 const std::uint8_t* from_end) {
-  if (count == 0) return;
   std::string_view names[kClassifyBatch];
   for (std::uint32_t j = 0; j < kClassifyBatch; ++j)  // a short batch is filled up
     names[j] = NameOfRecord(records[j < count ? j : 0], 0);
@@ -414,9 +413,7 @@ void SortBuckets(RunBuckets& split, std::uint32_t count, OrderedPool& out, SortS
     // A bucket holds at most the records up to its splitter, so it is smaller than its run
     // unless every name is alike; those are sorted as one block whatever their number.
     if (bucket.count <= sort_limits.local_limit || bucket.count == count) {
-      const bool between = b != 0 && b != split.splitters.count;
-      SortBlock(bucket, between ? split.splitters.bucket_shared[b] : SharedLengthOfRun(bucket), out,
-                scratch);
+      SortBlock(bucket, split.splitters.bucket_shared[b], out, scratch);
     } else {
       SortRun(bucket, out, scratch);
     }
