@@ -121,11 +121,11 @@ double SearchOnlySeconds(std::int64_t* found) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// ReadEntries of the whole directory per iteration, with the floor, the ratio to it, and the
-// time of the directory search alone, so that the list's own share shows.
-void BM_ReadEntries(benchmark::State& state) {
+// ReadEntries of the whole directory of the kind of names per iteration, with the floor, the
+// ratio to it, and the time of the directory search alone, so that the list's own share shows.
+void ReadEntriesOf(benchmark::State& state, bench::NameKind kind) {
   const std::int64_t count = state.range(0);
-  const std::string dir = bench::BenchDirectory(count);
+  const std::string dir = bench::BenchDirectory(count, kind);
   const std::filesystem::path saved_cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir);
 
@@ -165,9 +165,29 @@ void BM_ReadEntries(benchmark::State& state) {
     state.counters["arena_B_per_entry"] = peak.arena_per_entry;
   }
 }
+
+// Plain 8.3-style names, which claim themselves.
+void BM_ReadEntries(benchmark::State& state) {
+  ReadEntriesOf(state, bench::NameKind::kPlain);
+}
+// Long names that all need an alias of one basis.
+void BM_ReadEntriesSharedBasis(benchmark::State& state) {
+  ReadEntriesOf(state, bench::NameKind::kSharedBasis);
+}
+
 BENCHMARK(BM_ReadEntries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 // A million entries take close to a second a read; three reads give the best a chance.
 BENCHMARK(BM_ReadEntries)
+    ->Arg(1000000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ReadEntriesSharedBasis)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ReadEntriesSharedBasis)
     ->Arg(1000000)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)

@@ -1,6 +1,7 @@
 // The DOS names of a name table's entries: valid 8.3 names claim themselves, every other entry
 // is numbered an alias with the lowest free tail, and each entry's name is worked out again
-// from the tail it keeps.
+// from the tail it keeps. Both passes walk the table in host byte order, the order its records
+// lie in.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -46,20 +47,31 @@ bool RegionAt(const NameTable& table, std::uint32_t i, Name11& region) {
   return DosNameAt(table, i, name) && TailOfName(name, region, number);
 }
 
-// The alias basis of entry i.
-AliasBasis BasisAt(const NameTable& table, std::uint32_t i) {
-  HostName host;
-  ReadHostName(table, i, host);
-  ConvertedName converted;
-  ConvertHostName(host.View(), converted);
+// The DOS name of a host name given its tail: its own 8.3 form, or its alias; false when it has
+// no DOS name.
+bool DosNameOf(std::string_view host_name, std::uint32_t tail, Name11& name) {
+  if (tail == kNoDosName) return false;
+  if (tail == kClaimsOwnName) {
+    ClaimedFormOf(host_name, name);
+    return true;
+  }
   AliasBasis basis;
-  MakeAliasBasis(converted, basis);
-  return basis;
+  AliasBasisOf(host_name, basis);
+  name = MakeAlias(basis, tail);
+  return true;
 }
 
-// Names are claimed in host byte order, but their records and hash slots lie at random places
-// in memory: each claim is prepared this many entries ahead of its turn, and its record fetched
-// as many again before that, so that the memory system works on several at once.
+// True when two bases are the same.
+bool SameBasis(const AliasBasis& a, const AliasBasis& b) {
+  return a.primary_length == b.primary_length && a.extension_length == b.extension_length &&
+         std::equal(a.primary.begin(), a.primary.begin() + a.primary_length, b.primary.begin()) &&
+         std::equal(a.extension.begin(), a.extension.begin() + a.extension_length,
+                    b.extension.begin());
+}
+
+// Names are claimed in host byte order, but their hash slots lie at random places in memory:
+// each claim is prepared this many entries ahead of its turn, so that the memory system works
+// on several at once.
 constexpr std::uint32_t kClaimWindow = 16;
 
 // One entry's claim on its own name, prepared ahead of its turn.
@@ -72,16 +84,14 @@ struct Claim {
 // The claims prepared ahead: entry i's at i % kClaimWindow.
 using ClaimWindow = std::array<Claim, kClaimWindow>;
 
-// Prepares the claim of entry i: its 8.3 form and hash worked out and its first slot in the
-// set of names fetched; the record of the entry a window later is fetched too. Inline, as it
-// runs for every entry.
-inline void PrepareClaim(const NameTable& table, const EntrySet& taken, std::uint32_t i,
+// Prepares the claim of the entry under the cursor: its 8.3 form and hash worked out and its
+// first slot in the set of names fetched; then moves the cursor on. Inline, as it runs for
+// every entry.
+inline void PrepareClaim(const NameTable& table, const EntrySet& taken, TableCursor& cursor,
                          ClaimWindow& window) {
-  if (i + kClaimWindow < table.count) PrefetchRecord(table, i + kClaimWindow);
-  Claim& claim = window[i % kClaimWindow];
-  HostName host;
-  ReadHostName(table, i, host);
-  claim.valid = ShortFormOf(host.View(), claim.form);
+  Claim& claim = window[cursor.entry % kClaimWindow];
+  claim.valid = ShortFormOf(HostNameUnder(table, cursor), claim.form);
+  StepCursor(table, cursor);
   if (!claim.valid) return;
   claim.hash = HashName(claim.form);
   __builtin_prefetch(FirstSlotOf(taken, claim.hash));
@@ -91,15 +101,13 @@ inline void PrepareClaim(const NameTable& table, const EntrySet& taken, std::uin
 // the first claimant wins; returns how many entries are left without a name.
 std::uint32_t ClaimOwnNames(NameTable& table, EntrySet& taken) {
   ClaimWindow window;
-  const std::uint32_t ahead = std::min(table.count, kClaimWindow);
-  for (std::uint32_t i = 0; i < ahead; ++i)
-    PrefetchRecord(table, i);
-  for (std::uint32_t i = 0; i < ahead; ++i)
-    PrepareClaim(table, taken, i, window);
+  TableCursor ahead = CursorAt(table, 0);
+  while (ahead.entry < std::min(table.count, kClaimWindow))
+    PrepareClaim(table, taken, ahead, window);
   std::uint32_t without_name = 0;
   for (std::uint32_t i = 0; i < table.count; ++i) {
     const Claim claim = window[i % kClaimWindow];
-    if (i + kClaimWindow < table.count) PrepareClaim(table, taken, i + kClaimWindow, window);
+    if (ahead.entry < table.count) PrepareClaim(table, taken, ahead, window);
     std::uint32_t* slot =
         claim.valid ? FindSlot<DosNameAt>(taken, table, claim.form, claim.hash) : nullptr;
     if (slot == nullptr || *slot != 0) {
@@ -112,6 +120,36 @@ std::uint32_t ClaimOwnNames(NameTable& table, EntrySet& taken) {
   return without_name;
 }
 
+// Aliases worked out ahead of their entries' turns, so that the memory system fetches their
+// slots while the entries before them are numbered.
+constexpr std::uint32_t kAliasesAhead = 4;
+
+// One alias worked out ahead.
+struct AliasAhead {
+  std::uint32_t tail = 0;  // its tail, 0 for none
+  Name11 alias{};
+  std::uint64_t hash = 0;  // HashName of alias
+};
+
+// What the last entry numbered left for the next: names of one basis come in runs, and each
+// would otherwise work out its region again, look it up, work out the name of the entry its
+// slot holds, and wait for the memory of its candidate alias's slot.
+struct LastAlias {
+  bool valid = false;
+  AliasBasis basis;               // of the last entry numbered
+  std::size_t digits = 1;         // its tail's length: the regions of shorter tails were full for
+                                  // it and stay full; kLongestTail + 1 when no tail was left
+  bool region_open = false;       // the last region numbered in had tails left above its tail
+  Name11 region{};                // that region
+  std::uint64_t region_hash = 0;  // HashName of region
+  std::uint32_t* region_slot = nullptr;  // its slot in the set of regions, which never moves
+  std::uint32_t next_tail = 0;           // the tail after the last one taken there
+  // The aliases of the tails after next_tail in that region for that basis, their slots in
+  // the set of names fetched ahead: entry i + k will most likely take next_tail + k. Tail t is
+  // at t % kAliasesAhead; a tail of 0 marks an empty place.
+  std::array<AliasAhead, kAliasesAhead> ahead{};
+};
+
 // What the numbering of aliases works with.
 struct AliasNumbering {
   EntrySet taken;  // every DOS name given so far, by the entry holding it
@@ -121,31 +159,56 @@ struct AliasNumbering {
   // The region of each tail length that was last found full: names of one basis come in
   // runs, and each run would otherwise look up every full region again.
   std::array<Name11, kLongestTail + 1> full_region{};
+  LastAlias last;
 };
 
 // Gives entry i the lowest free tail of `digits` digits of its basis, searching its numbering
-// region above the highest tail known taken there; false when the region is full.
+// region above the highest tail known taken there; false when the region is full. With
+// `same_basis`, entry i has the basis of the last entry numbered.
 bool TakeTailOfLength(NameTable& table, AliasNumbering& numbering, const AliasBasis& basis,
-                      std::uint32_t i, std::size_t digits) {
+                      std::uint32_t i, std::size_t digits, bool same_basis) {
   std::uint32_t low = 1;
   for (std::size_t k = 1; k < digits; ++k)
     low *= 10;
   const std::uint32_t high = low * 10 - 1;
+  LastAlias& last = numbering.last;
+  // The same basis and tail length make the same region: the one the last entry took from.
+  const bool known = same_basis && last.region_open && last.digits == digits;
   Name11 region;
   std::uint32_t tail = low;
-  TailOfName(MakeAlias(basis, low), region, tail);
-  if (region == numbering.full_region[digits]) return false;
-  const std::uint64_t region_hash = HashName(region);
-  std::uint32_t* region_slot = FindSlot<RegionAt>(numbering.regions, table, region, region_hash);
-  if (*region_slot != 0) {
-    Name11 name, ignored;
-    DosNameAt(table, EntryInSlot(numbering.regions, region_slot), name);
-    TailOfName(name, ignored, tail);
-    ++tail;
+  std::uint32_t* region_slot = nullptr;
+  std::uint64_t region_hash = 0;
+  if (known) {
+    region = last.region;
+  } else {
+    TailOfName(MakeAlias(basis, low), region, tail);
+    if (region == numbering.full_region[digits]) return false;
+  }
+  if (last.region_open && last.region == region) {
+    region_slot = last.region_slot;
+    region_hash = last.region_hash;
+    tail = last.next_tail;
+  } else {
+    region_hash = HashName(region);
+    region_slot = FindSlot<RegionAt>(numbering.regions, table, region, region_hash);
+    if (*region_slot != 0) {
+      Name11 name, ignored;
+      DosNameAt(table, EntryInSlot(numbering.regions, region_slot), name);
+      TailOfName(name, ignored, tail);
+      ++tail;
+    }
   }
   for (; tail <= high; ++tail) {
-    const Name11 alias = MakeAlias(basis, tail);
-    const std::uint64_t hash = HashName(alias);
+    Name11 alias;
+    std::uint64_t hash;
+    const AliasAhead& ready = last.ahead[tail % kAliasesAhead];
+    if (known && ready.tail == tail) {
+      alias = ready.alias;
+      hash = ready.hash;
+    } else {
+      alias = MakeAlias(basis, tail);
+      hash = HashName(alias);
+    }
     std::uint32_t* slot = FindSlot<DosNameAt>(numbering.taken, table, alias, hash);
     const bool tail_free = *slot == 0;
     const std::uint32_t holder = tail_free ? i : EntryInSlot(numbering.taken, slot);
@@ -154,25 +217,55 @@ bool TakeTailOfLength(NameTable& table, AliasNumbering& numbering, const AliasBa
       FillSlot(numbering.taken, slot, hash, i);
     }
     FillSlot(numbering.regions, region_slot, region_hash, holder);
-    if (tail_free) return true;
+    if (tail_free) {
+      last.region_open = true;
+      last.region = region;
+      last.region_hash = region_hash;
+      last.region_slot = region_slot;
+      last.next_tail = tail + 1;
+      // Within a run of one basis the next entries will most likely take the next tails.
+      if (!known) last.ahead.fill(AliasAhead{});
+      if (same_basis) {
+        for (std::uint32_t next = tail + 1; next <= tail + kAliasesAhead && next <= high; ++next) {
+          AliasAhead& place = last.ahead[next % kAliasesAhead];
+          if (place.tail == next) continue;
+          place = {next, MakeAlias(basis, next), 0};
+          place.hash = HashName(place.alias);
+          __builtin_prefetch(FirstSlotOf(numbering.taken, place.hash));
+        }
+      }
+      return true;
+    }
   }
   numbering.full_region[digits] = region;
+  last.region_open = false;
   return false;
 }
 
-// Gives entry i the lowest free alias of its basis, trying tails of one digit, then of two,
-// and so on; an entry that finds every tail taken keeps no DOS name.
-void TakeLowestFreeAlias(NameTable& table, AliasNumbering& numbering, std::uint32_t i) {
-  const AliasBasis basis = BasisAt(table, i);
-  for (std::size_t digits = 1; digits <= kLongestTail; ++digits) {
-    if (TakeTailOfLength(table, numbering, basis, i, digits)) return;
+// Gives entry i, of the given host name, the lowest free alias of its basis, trying tails of
+// one digit, then of two, and so on; an entry that finds every tail taken keeps no DOS name.
+void TakeLowestFreeAlias(NameTable& table, AliasNumbering& numbering, std::uint32_t i,
+                         std::string_view host_name) {
+  LastAlias& last = numbering.last;
+  AliasBasis basis;
+  AliasBasisOf(host_name, basis);
+  const bool same_basis = last.valid && SameBasis(basis, last.basis);
+  std::size_t digits = same_basis ? last.digits : 1;
+  while (digits <= kLongestTail &&
+         !TakeTailOfLength(table, numbering, basis, i, digits, same_basis)) {
+    ++digits;
   }
+  last.valid = true;
+  last.basis = basis;
+  last.digits = digits;
 }
 
 // Numbers an alias for every entry still without a name, in host byte order.
 void NumberAliases(NameTable& table, AliasNumbering& numbering) {
-  for (std::uint32_t i = 0; i < table.count; ++i) {
-    if (table.tails[i] == kNoDosName) TakeLowestFreeAlias(table, numbering, i);
+  for (TableCursor at = CursorAt(table, 0); at.entry < table.count; StepCursor(table, at)) {
+    if (table.tails[at.entry] == kNoDosName) {
+      TakeLowestFreeAlias(table, numbering, at.entry, HostNameUnder(table, at));
+    }
   }
 }
 
@@ -197,15 +290,11 @@ void AssignDosNames(NameTable& table) {
 }
 
 bool DosNameAt(const NameTable& table, std::uint32_t i, Name11& name) {
-  const std::uint32_t tail = table.tails[i];
-  if (tail == kNoDosName) return false;
-  if (tail == kClaimsOwnName) {
-    HostName host;
-    ReadHostName(table, i, host);
-    return ShortFormOf(host.View(), name);
-  }
-  name = MakeAlias(BasisAt(table, i), tail);
-  return true;
+  return DosNameOf(NameOfRecord(table.pool, RecordOffsetOf(table, i)), table.tails[i], name);
+}
+
+bool DosNameUnder(const NameTable& table, const TableCursor& cursor, Name11& name) {
+  return DosNameOf(HostNameUnder(table, cursor), table.tails[cursor.entry], name);
 }
 
 }  // namespace dos::internal

@@ -2,7 +2,9 @@
 // are looked up by their DOS names from the process's current directory (or from the root,
 // C:\ being host "/"), and its last part becomes the 11-byte template that every entry's
 // 8.3 name is matched against. Each search holds the name table of its directory until it
-// ends, so the record only carries the search's number and its position.
+// ends, so the record only carries the search's number and its position. A search walks its
+// table from the start and gives back the memory of the entries it has passed; a record that
+// goes back behind them (a copy kept from earlier) has the directory read again.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@ namespace {
 using internal::EntryKind;
 using internal::Name11;
 using internal::NameTable;
+using internal::TableCursor;
 
 // Attribute bits an entry is refused for when the request lacks them.
 constexpr std::uint8_t kFilteredBits =
@@ -39,6 +42,7 @@ struct OpenSearch {
   std::uint32_t id = 0;      // the number in the search records of this search
   std::string directory;     // host path of the directory searched, "/" for the root
   NameTable table;           // every entry of the directory with its DOS name
+  TableCursor next;          // where the walk of the table goes on (the entry after the last found)
   Name11 search_template{};  // the last part of the mask in fixed form
   std::uint8_t request = 0;  // the search attribute without its ignored bits
   bool dot_entries = false;  // "." and ".." may be listed (not in the root)
@@ -71,6 +75,22 @@ OpenSearch* SearchOf(const SearchRec& rec) {
   return nullptr;
 }
 
+// Reads the directory of a search again into a fresh table, for a record that goes back behind
+// the entries the search gave back; a directory that cannot be read leaves the table empty.
+void ReadTableAgain(OpenSearch& search) {
+  internal::FreeNameTable(search.table);
+  if (!internal::ReadNameTable(search.directory, search.table)) search.table = NameTable{};
+  search.next = TableCursor{};
+}
+
+// The walk's position at entry i of a search's table, read again when the entry was given
+// back.
+TableCursor PlaceInTable(OpenSearch& search, std::uint32_t i) {
+  if (i < search.table.released_below) ReadTableAgain(search);
+  if (search.next.entry == i && i < search.table.count) return search.next;
+  return internal::CursorAt(search.table, i);
+}
+
 // Ends the search with the given number and frees its table.
 void CloseSearch(std::uint32_t id) {
   auto& open = searches.open;
@@ -79,6 +99,8 @@ void CloseSearch(std::uint32_t id) {
   if (found == open.end()) return;
   KeptListing& kept = searches.kept;
   if (kept.keep) {
+    // Keeping was turned on after the search gave entries back: the listing is read again.
+    if ((*found)->table.released_below != 0) ReadTableAgain(**found);
     if (kept.held) internal::FreeNameTable(kept.table);
     kept.table = (*found)->table;
     kept.directory = std::move((*found)->directory);
@@ -156,13 +178,12 @@ bool FindByDosName(const std::string& directory, std::string_view part, std::str
   NameTable table;
   if (!internal::ReadNameTable(directory, table)) return false;
   bool found = false;
-  for (std::uint32_t i = 0; i < table.count && !found; ++i) {
+  for (TableCursor at = internal::CursorAt(table, 0); at.entry < table.count && !found;
+       internal::StepCursor(table, at)) {
     Name11 name;
-    if (!internal::DosNameAt(table, i, name) || name != wanted) continue;
-    internal::HostName host;
-    internal::HostNameAt(table, i, host);
-    host_name = host.View();
-    kind = internal::KindAt(table, i);
+    if (!internal::DosNameUnder(table, at, name) || name != wanted) continue;
+    host_name = internal::HostNameUnder(table, at);
+    kind = internal::KindUnder(table, at);
     found = true;  // DOS names are unique within a directory
   }
   internal::FreeNameTable(table);
@@ -232,12 +253,12 @@ std::uint8_t ResolveDosPath(const char* dos_path, bool last_too, std::string& di
 }
 
 // The DOS attributes of a table entry as the listing knows them (no stat: no read-only bit).
-std::uint8_t ListingAttrOf(const NameTable& table, std::uint32_t i) {
+std::uint8_t ListingAttrOf(const NameTable& table, const TableCursor& at) {
   std::uint8_t attr = 0;
-  const EntryKind kind = internal::KindAt(table, i);
+  const EntryKind kind = internal::KindUnder(table, at);
   if (kind == EntryKind::kDirectory) attr |= kAttrDirectory;
   if (kind == EntryKind::kSpecial) attr |= kAttrSystem;
-  if (internal::IsDotNameAt(table, i)) attr |= kAttrHidden;
+  if (internal::HostNameUnder(table, at).front() == '.') attr |= kAttrHidden;
   return attr;
 }
 
@@ -256,8 +277,9 @@ void FillRecord(SearchRec& rec, const Name11& name, std::uint8_t attr, std::uint
   rec.next_index = position + 1;
 }
 
-// Finds the next match of a search from the record's position; kDosOk or kDosNoMoreFiles.
-std::uint8_t Advance(const OpenSearch& search, SearchRec& rec) {
+// Finds the next match of a search from the record's position; kDosOk or kDosNoMoreFiles. The
+// entries before the one found are given back unless listings are being kept.
+std::uint8_t Advance(OpenSearch& search, SearchRec& rec) {
   for (std::uint32_t position = rec.next_index; position < kFirstTablePosition; ++position) {
     const Name11 name = internal::FixedFormOf(position == 0 ? "." : "..");
     if (search.dot_entries && internal::MatchesTemplate(search.search_template, name)) {
@@ -266,20 +288,23 @@ std::uint8_t Advance(const OpenSearch& search, SearchRec& rec) {
     }
   }
   const std::uint32_t start = std::max(rec.next_index, kFirstTablePosition) - kFirstTablePosition;
-  for (std::uint32_t i = start; i < search.table.count; ++i) {
-    // The names lie in the pool in the order read: fetch a later one while this one is looked at.
-    constexpr std::uint32_t kAhead = 16;
-    if (i + kAhead < search.table.count) {
-      internal::PrefetchEntry(search.table, i + kAhead);
-    }
-    const std::uint8_t attr = ListingAttrOf(search.table, i);
+  const NameTable& table = search.table;
+  TableCursor at = PlaceInTable(search, start);
+  for (; at.entry < table.count; internal::StepCursor(table, at)) {
+    const std::uint8_t attr = ListingAttrOf(table, at);
     if (!Admits(search.request, attr)) continue;
     Name11 name;
-    if (!internal::DosNameAt(search.table, i, name)) continue;
+    if (!internal::DosNameUnder(table, at, name)) continue;
     if (!internal::MatchesTemplate(search.search_template, name)) continue;
-    FillRecord(rec, name, attr, i + kFirstTablePosition);
+    FillRecord(rec, name, attr, at.entry + kFirstTablePosition);
+    if (!searches.kept.keep && internal::WorthGivingBack(table, at.offset)) {
+      internal::GiveBackEntriesBefore(search.table, at.entry);
+    }
+    internal::StepCursor(table, at);
+    search.next = at;
     return kDosOk;
   }
+  search.next = at;
   return kDosNoMoreFiles;
 }
 
@@ -297,6 +322,7 @@ std::uint8_t StartSearch(const char* mask, std::uint8_t attr, SearchRec& rec) {
   search->dot_entries =
       (search->request & kAttrDirectory) != 0 && !IsRootDirectory(search->directory);
   if (!internal::ReadNameTable(search->directory, search->table)) return kDosPathNotFound;
+  search->next = TableCursor{};
   search->id = searches.next_id++;
   if (searches.next_id == 0) searches.next_id = 1;
   rec.search_id = search->id;
@@ -354,7 +380,7 @@ std::uint8_t FindFirst(const char* mask, std::uint8_t attr, SearchRec& rec) {
 }
 
 std::uint8_t FindNext(SearchRec& rec) {
-  const OpenSearch* search = SearchOf(rec);
+  OpenSearch* search = SearchOf(rec);
   std::uint8_t status = kDosNoMoreFiles;
   if (search != nullptr) {
     status = Advance(*search, rec);
@@ -375,17 +401,16 @@ std::uint8_t DosError() {
 }
 
 std::string HostPathOf(const SearchRec& rec) {
-  const OpenSearch* search = SearchOf(rec);
+  OpenSearch* search = SearchOf(rec);
   if (search == nullptr || rec.next_index == 0) return {};
   const std::uint32_t position = rec.next_index - 1;
   if (position < kFirstTablePosition) {
     return JoinHostPath(search->directory, position == 0 ? "." : "..");
   }
   const std::uint32_t i = position - kFirstTablePosition;
-  if (i >= search->table.count) return {};
-  internal::HostName host;
-  internal::HostNameAt(search->table, i, host);
-  return JoinHostPath(search->directory, host.View());
+  const TableCursor at = PlaceInTable(*search, i);
+  if (at.entry >= search->table.count) return {};
+  return JoinHostPath(search->directory, internal::HostNameUnder(search->table, at));
 }
 
 std::uint8_t FillEntryDetails(SearchRec& rec) {
@@ -426,9 +451,8 @@ bool KeptListingEntry(std::uint32_t number, std::string& directory, std::string&
   if (number < kFirstTablePosition) {
     host_name = number == 0 ? "." : "..";
   } else if (number - kFirstTablePosition < kept.table.count) {
-    internal::HostName host;
-    internal::HostNameAt(kept.table, number - kFirstTablePosition, host);
-    host_name.assign(host.View());
+    const TableCursor at = internal::CursorAt(kept.table, number - kFirstTablePosition);
+    host_name.assign(internal::HostNameUnder(kept.table, at));
   } else {
     return false;
   }

@@ -44,8 +44,14 @@ bool IsValidShortName(const ConvertedName& name, Name11& form);
 // True when a host name, converted, is a valid 8.3 name; fills its fixed form. The same as
 // ConvertHostName then IsValidShortName, quicker for plain ASCII names.
 bool ShortFormOf(std::string_view host_name, Name11& form);
+// The fixed form of a host name that is a valid 8.3 name once converted, as ShortFormOf gives
+// it but without checking, for the names that claimed their own.
+void ClaimedFormOf(std::string_view host_name, Name11& form);
 // Works out the basis an alias is made from.
 void MakeAliasBasis(const ConvertedName& name, AliasBasis& basis);
+// The alias basis of a host name: ConvertHostName then MakeAliasBasis, quicker for plain
+// ASCII names.
+void AliasBasisOf(std::string_view host_name, AliasBasis& basis);
 // The alias "PRIMAR~n.EXT" with the primary cut so that the whole stays within 8 bytes;
 // tail is 1..9999999.
 Name11 MakeAlias(const AliasBasis& basis, std::uint32_t tail);
@@ -69,34 +75,34 @@ bool HasWildcard(std::string_view part);
 // What an entry is, as far as the DOS attributes care.
 enum class EntryKind : std::uint8_t { kFile = 0, kDirectory = 1, kSpecial = 2 };
 
-// The key of one entry: the first 8 bytes of its host name, big-endian with zeros after a
-// shorter name (names hold no zero byte, so keys order like the names until two names share
-// their first 8 bytes), and the pool offset of the entry's record.
-struct NameKey {
-  std::uint32_t high = 0;    // name bytes 0-3
-  std::uint32_t low = 0;     // name bytes 4-7
-  std::uint32_t offset = 0;  // of the record: length byte, kind byte, name bytes from the 9th
-};
-
 // Every entry of one host directory (except "." and ".."), in the byte order of the host
-// names, with the DOS name each one shows. The storage is the keys in host byte order, a pool
-// of records with the rest of each name, and a 32-bit word per entry holding its alias tail;
-// the DOS names themselves are worked out again from the host names when needed.
+// names, with the DOS name each one shows. The storage is a pool of records in that order
+// (length byte, kind byte, the host name's bytes), the pool offset of every kGroupSize-th
+// record, and a 32-bit word per entry holding its alias tail; the DOS names themselves are
+// worked out again from the host names when needed. A search that walks the table from its
+// start may give the memory behind the entries it has passed back to the system (see
+// GiveBackEntriesBefore); entries below released_below are then gone.
 struct NameTable {
-  NameKey* keys = nullptr;         // one per entry, in host byte order
-  std::size_t key_bytes = 0;       // bytes of the keys mapping
-  std::uint8_t* pool = nullptr;    // the records, in the order the directory was read
-  std::size_t pool_bytes = 0;      // bytes of the pool mapping
-  std::uint32_t* tails = nullptr;  // per entry: kClaimsOwnName, an alias tail, or kNoDosName
-  std::size_t tail_bytes = 0;      // bytes of the tails mapping
-  std::uint32_t count = 0;         // entries
+  std::uint8_t* pool = nullptr;      // the records, in host byte order
+  std::size_t pool_bytes = 0;        // bytes of the pool mapping
+  std::uint32_t* marks = nullptr;    // pool offset of record k * kGroupSize, for each k
+  std::size_t mark_bytes = 0;        // bytes of the marks mapping
+  std::uint32_t* tails = nullptr;    // per entry: kClaimsOwnName, an alias tail, or kNoDosName
+  std::size_t tail_bytes = 0;        // bytes of the tails mapping
+  std::uint32_t count = 0;           // entries
+  std::uint32_t released_below = 0;  // entries below this one are given back: none, when 0
+  std::size_t pool_returned = 0;     // bytes from the start of each mapping given back
+  std::size_t mark_returned = 0;
+  std::size_t tail_returned = 0;
 };
 
-// A host name copied out of a table; the bytes past the length are left as they are.
-struct HostName {
-  std::array<char, 255> bytes;
-  std::uint8_t length = 0;
-  std::string_view View() const { return {bytes.data(), length}; }
+// Records per mark: finding entry i steps over at most kGroupSize - 1 records from its mark.
+inline constexpr std::uint32_t kGroupSize = 16;
+
+// Where the walk over a table stands: an entry and the pool offset of its record.
+struct TableCursor {
+  std::uint32_t entry = 0;   // entry number, up to count (the end)
+  std::uint32_t offset = 0;  // pool offset of its record
 };
 
 inline constexpr std::uint32_t kNoDosName = 0;               // no alias left: not listed
@@ -107,16 +113,59 @@ inline constexpr std::uint32_t kLastAliasTail = 9999999;     // "~9999999" fills
 bool ReadNameTable(const std::string& host_directory, NameTable& table);
 // Frees what the table holds; harmless on an empty table.
 void FreeNameTable(NameTable& table);
-// Copies the host name of entry i.
-void HostNameAt(const NameTable& table, std::uint32_t i, HostName& name);
-// The kind of entry i.
-EntryKind KindAt(const NameTable& table, std::uint32_t i);
-// True when the host name of entry i begins with a dot.
-bool IsDotNameAt(const NameTable& table, std::uint32_t i);
-// Asks the memory system for the record of entry i ahead of its use.
-void PrefetchEntry(const NameTable& table, std::uint32_t i);
+// The layout of an entry's record: its length byte, its kind byte, then the host name's bytes.
+inline constexpr std::size_t kRecordHeader = 2;  // length byte, kind byte
+
+// The host name of the record at a pool offset.
+inline std::string_view NameOfRecord(const std::uint8_t* pool, std::size_t offset) {
+  return {reinterpret_cast<const char*>(pool + offset + kRecordHeader), pool[offset]};
+}
+
+// The pool offset of the record after the one at a pool offset.
+inline std::size_t NextRecordOffset(const std::uint8_t* pool, std::size_t offset) {
+  return offset + kRecordHeader + pool[offset];
+}
+
+// The walk's position at entry i (at most count), found from the entry's mark.
+TableCursor CursorAt(const NameTable& table, std::uint32_t i);
+// Moves the walk on to the next entry. The readers of the walk are inline: a search runs them
+// for every entry.
+inline void StepCursor(const NameTable& table, TableCursor& cursor) {
+  cursor.offset = static_cast<std::uint32_t>(NextRecordOffset(table.pool, cursor.offset));
+  ++cursor.entry;
+}
+// The host name of the entry under the cursor; it stays valid as long as the table does.
+inline std::string_view HostNameUnder(const NameTable& table, const TableCursor& cursor) {
+  return NameOfRecord(table.pool, cursor.offset);
+}
+// The kind of the entry under the cursor.
+inline EntryKind KindUnder(const NameTable& table, const TableCursor& cursor) {
+  return static_cast<EntryKind>(table.pool[cursor.offset + 1]);
+}
+// The DOS name of the entry under the cursor in fixed form; false when the entry has none.
+bool DosNameUnder(const NameTable& table, const TableCursor& cursor, Name11& name);
 // The DOS name of entry i in fixed form; false when the entry has none.
 bool DosNameAt(const NameTable& table, std::uint32_t i, Name11& name);
+// Gives the memory of the entries before entry i back to the system, in whole pages and only
+// once enough has been passed to be worth it, so that a walk from the start holds less and
+// less; raises released_below to the first entry still readable (at most i).
+void GiveBackEntriesBefore(NameTable& table, std::uint32_t i);
+// Pool bytes a walk passes between two calls of GiveBackEntriesBefore that can give anything.
+inline constexpr std::size_t kGiveBackStep = std::size_t{256} << 10;
+// True when a walk standing at a pool offset has passed enough to give some back.
+inline bool WorthGivingBack(const NameTable& table, std::size_t offset) {
+  return offset >= table.pool_returned + kGiveBackStep;
+}
+
+// How the sort splits its work, for tests that make it split small inputs: a run of more than
+// local_limit records is split by names sampled from it into buckets of about bucket_target
+// records, and a bucket of more than local_limit is split again.
+struct SortLimits {
+  std::uint32_t local_limit = 32768;   // records sorted as one block, at most
+  std::uint32_t bucket_target = 4096;  // records per bucket aimed at when splitting
+};
+// Sets the limits (tests only); the defaults when called with SortLimits{}.
+void SetSortLimits(const SortLimits& limits);
 
 // The DOS names a directory holding exactly these host names shows, in host byte order;
 // the same numbering as a real directory, without the file system.

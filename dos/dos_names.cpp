@@ -72,6 +72,29 @@ constexpr std::array<std::uint8_t, 256> MakeAsciiShortNameTable() {
 }
 constexpr std::array<std::uint8_t, 256> kAsciiShortNameByte = MakeAsciiShortNameTable();
 
+// What an ASCII host byte becomes in an alias basis: 0 for a blank or a dot, which the basis
+// drops or splits at, otherwise the byte the basis keeps (upper-cased, or '_' for a control
+// byte or one 8.3 names do not allow).
+constexpr std::array<std::uint8_t, 128> MakeAsciiBasisTable() {
+  std::array<std::uint8_t, 128> code{};
+  for (int c = 0; c < 0x80; ++c) {
+    const std::uint8_t converted = c < 0x20 || c == 0x7F ? '_' : kUpper[c];
+    code[c] = kShortNameChar[converted] ? converted : '_';
+  }
+  code[' '] = 0;
+  code['.'] = 0;
+  return code;
+}
+constexpr std::array<std::uint8_t, 128> kAsciiBasisByte = MakeAsciiBasisTable();
+
+// The bytes of a word that hold '?', as all ones, the others as zeros.
+std::uint64_t WildcardBytes(std::uint64_t word) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  const std::uint64_t x = word ^ 0x3F3F3F3F3F3F3F3Fu;  // a '?' becomes a zero byte
+  const std::uint64_t zero_high = ~(((x & kLow7) + kLow7) | x | kLow7);
+  return (zero_high >> 7) * 0xFF;
+}
+
 // Copies up to max bytes of src into dst, blank-padding the rest of the max.
 void PadInto(char* dst, const char* src, std::size_t length, std::size_t max) {
   const std::size_t used = std::min(length, max);
@@ -141,9 +164,13 @@ bool IsValidShortName(const ConvertedName& name, Name11& form) {
 bool ShortFormOf(std::string_view host_name, Name11& form) {
   const std::size_t length = host_name.size();
   if (length == 0 || length > 12) return false;
-  // Plain ASCII converts byte for byte, so one table look-up per byte settles it.
-  char upper[12];
-  std::size_t dot = length;
+  // Plain ASCII converts byte for byte, so one table look-up per byte settles it, and each
+  // byte goes straight to its place in the fixed form. A name that breaks a rule in its ASCII
+  // bytes breaks it converted as well, as conversion never lengthens a name.
+  Name11 built;
+  built.fill(' ');
+  std::size_t dot = length;  // where the dot is, or length for none
+  std::size_t at = 0;        // the next place in built
   for (std::size_t i = 0; i < length; ++i) {
     const std::uint8_t code = kAsciiShortNameByte[static_cast<std::uint8_t>(host_name[i])];
     if (code <= kAsciiDot) {
@@ -153,12 +180,37 @@ bool ShortFormOf(std::string_view host_name, Name11& form) {
         ConvertHostName(host_name, converted);
         return IsValidShortName(converted, form);
       }
-      if (dot != length) return false;  // a second dot
+      if (dot != length || i == 0) return false;  // a second dot, or no name before it
       dot = i;
+      at = 8;
+      continue;
     }
-    upper[i] = static_cast<char>(code);
+    if (at == (dot == length ? 8 : 11)) return false;  // over 8 name or 3 extension bytes
+    built[at++] = static_cast<char>(code);
   }
-  return FillShortForm(upper, length, dot, form);
+  if (dot != length && at == 8) return false;  // a trailing dot
+  form = built;
+  return true;
+}
+
+void ClaimedFormOf(std::string_view host_name, Name11& form) {
+  // The name is known valid: each ASCII byte only needs its upper case and its place.
+  Name11 built;
+  built.fill(' ');
+  std::size_t at = 0;
+  for (const char c : host_name) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= 0x80) {
+      ShortFormOf(host_name, form);
+      return;
+    }
+    if (byte == '.') {
+      at = 8;
+      continue;
+    }
+    built[at++] = static_cast<char>(kUpper[byte]);
+  }
+  form = built;
 }
 
 void MakeAliasBasis(const ConvertedName& name, AliasBasis& basis) {
@@ -183,6 +235,39 @@ void MakeAliasBasis(const ConvertedName& name, AliasBasis& basis) {
   }
   for (std::size_t i = primary_end + 1; i < length && basis.extension_length < 3; ++i) {
     basis.extension[basis.extension_length++] = kept[i];
+  }
+  if (basis.primary_length == 0) basis.primary[basis.primary_length++] = '_';
+}
+
+void AliasBasisOf(std::string_view host_name, AliasBasis& basis) {
+  const auto* text = reinterpret_cast<const std::uint8_t*>(host_name.data());
+  const std::size_t size = host_name.size();
+  // The extension follows the last dot, unless every byte before that dot is a blank or a dot:
+  // such leading dots are dropped, and the name has no extension.
+  std::size_t last_dot = size;
+  bool kept_before_dot = false;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (text[i] >= 0x80) {
+      ConvertedName converted;
+      ConvertHostName(host_name, converted);
+      MakeAliasBasis(converted, basis);
+      return;
+    }
+    if (text[i] == '.') {
+      if (kept_before_dot) last_dot = i;
+    } else if (text[i] != ' ') {
+      kept_before_dot = true;
+    }
+  }
+  basis.primary_length = 0;
+  basis.extension_length = 0;
+  for (std::size_t i = 0; i < last_dot && basis.primary_length < 8; ++i) {
+    const std::uint8_t code = kAsciiBasisByte[text[i]];
+    if (code != 0) basis.primary[basis.primary_length++] = static_cast<char>(code);
+  }
+  for (std::size_t i = last_dot + 1; i < size && basis.extension_length < 3; ++i) {
+    const std::uint8_t code = kAsciiBasisByte[text[i]];
+    if (code != 0) basis.extension[basis.extension_length++] = static_cast<char>(code);
   }
   if (basis.primary_length == 0) basis.primary[basis.primary_length++] = '_';
 }
@@ -281,10 +366,18 @@ std::uint8_t BuildSearchTemplate(std::string_view part, Name11& search_template)
 }
 
 bool MatchesTemplate(const Name11& search_template, const Name11& name) {
-  for (std::size_t i = 0; i < 11; ++i) {
-    if (search_template[i] != '?' && search_template[i] != name[i]) return false;
-  }
-  return true;
+  // In words: the bytes that differ must all stand under a '?'. The second word is bytes 7 to
+  // 10, byte 7 being checked with the first.
+  std::uint64_t pattern, text;
+  std::uint32_t pattern_end, text_end;
+  std::memcpy(&pattern, search_template.data(), 8);
+  std::memcpy(&text, name.data(), 8);
+  std::memcpy(&pattern_end, search_template.data() + 7, 4);
+  std::memcpy(&text_end, name.data() + 7, 4);
+  const std::uint64_t differing = (pattern ^ text) & ~WildcardBytes(pattern);
+  const std::uint64_t differing_end =
+      (pattern_end ^ text_end) & ~WildcardBytes(pattern_end | 0xFFFFFFFF00000000u);
+  return (differing | differing_end) == 0;
 }
 
 }  // namespace dos::internal

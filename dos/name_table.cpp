@@ -1,10 +1,12 @@
 // The name table of one host directory read from the system: every entry but "." and ".." with
-// its kind, put in host byte order and given its DOS name, and the table freed again. The
-// memory kept per entry is a 12-byte key, a 2-byte record header with the name bytes past the
-// 8th, and a 32-bit tail; DOS names are worked out again on demand.
+// its kind, put in host byte order and given its DOS name, walked, and freed again, in parts as
+// it is walked or at once. The memory kept per entry is its record (a 2-byte header and the host
+// name), a 32-bit tail and a sixteenth of a 32-bit mark; DOS names are worked out again on
+// demand.
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -76,10 +78,29 @@ bool ReadNameTable(const std::string& host_directory, NameTable& table) {
 }
 
 void FreeNameTable(NameTable& table) {
-  UnmapFixedRegion(table.keys, table.key_bytes);
-  UnmapFixedRegion(table.pool, table.pool_bytes);
-  UnmapFixedRegion(table.tails, table.tail_bytes);
+  UnmapFixedRegion(table.pool, table.pool_bytes, table.pool_returned);
+  UnmapFixedRegion(table.marks, table.mark_bytes, table.mark_returned);
+  UnmapFixedRegion(table.tails, table.tail_bytes, table.tail_returned);
   table = NameTable{};
+}
+
+TableCursor CursorAt(const NameTable& table, std::uint32_t i) {
+  if (i >= table.count) return {table.count, 0};
+  return {i, RecordOffsetOf(table, i)};
+}
+
+void GiveBackEntriesBefore(NameTable& table, std::uint32_t i) {
+  // Entry i is found from the mark of its group by stepping over the records before it, so
+  // the whole group stays.
+  const std::uint32_t group = std::min(i, table.count) / kGroupSize;
+  if (group == 0) return;
+  const std::size_t pool_end = table.marks[group];
+  if (pool_end < table.pool_returned + kGiveBackStep) return;
+  const std::uint32_t kept = group * kGroupSize;
+  table.pool_returned += ReturnFixedPages(table.pool, table.pool_returned, pool_end);
+  table.mark_returned += ReturnFixedPages(table.marks, table.mark_returned, std::size_t{group} * 4);
+  table.tail_returned += ReturnFixedPages(table.tails, table.tail_returned, std::size_t{kept} * 4);
+  table.released_below = kept;
 }
 
 std::vector<std::string> DosNamesForHostNames(std::vector<std::string> host_names) {
@@ -89,9 +110,9 @@ std::vector<std::string> DosNamesForHostNames(std::vector<std::string> host_name
   NameTable table;
   FinishTable(builder, table);
   std::vector<std::string> names;
-  for (std::uint32_t i = 0; i < table.count; ++i) {
+  for (TableCursor at = CursorAt(table, 0); at.entry < table.count; StepCursor(table, at)) {
     Name11 name;
-    names.push_back(DosNameAt(table, i, name) ? DisplayFormOf(name) : std::string());
+    names.push_back(DosNameUnder(table, at, name) ? DisplayFormOf(name) : std::string());
   }
   FreeNameTable(table);
   return names;

@@ -3,55 +3,35 @@
 // Nothing outside dos/ and tests/dos includes this header.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "dos/dos_internal.h"
 #include "dos/region.h"
 
 namespace dos::internal {
 
-// The layout of an entry's record in the pool: its length byte, its kind byte, then the name
-// bytes past those its key holds.
-inline constexpr std::size_t kRecordHeader = 2;  // length byte, kind byte
-inline constexpr std::size_t kKeyBytes = 8;      // name bytes held in the key
-
-// Copies the host name of entry i out of its key and record. Inline, since giving the DOS
-// names reads every host name at least twice; HostNameAt is the same for other modules.
-inline void ReadHostName(const NameTable& table, std::uint32_t i, HostName& name) {
-  const NameKey& key = table.keys[i];
-  const std::uint8_t length = table.pool[key.offset];
-  // The key's bytes stored most significant first are the name's first 8 bytes.
-  std::uint32_t high = key.high;
-  std::uint32_t low = key.low;
-  if constexpr (std::endian::native == std::endian::little) {
-    high = __builtin_bswap32(high);
-    low = __builtin_bswap32(low);
-  }
-  std::memcpy(name.bytes.data(), &high, 4);
-  std::memcpy(name.bytes.data() + 4, &low, 4);
-  if (length > kKeyBytes) {
-    std::memcpy(name.bytes.data() + kKeyBytes, table.pool + key.offset + kRecordHeader,
-                length - kKeyBytes);
-  }
-  name.length = length;
+// The pool offset of entry i's record: its group's mark, then the records before it in the
+// group stepped over. Inline, since the alias numbering looks entries up while it probes.
+inline std::uint32_t RecordOffsetOf(const NameTable& table, std::uint32_t i) {
+  std::size_t offset = table.marks[i / kGroupSize];
+  for (std::uint32_t k = i % kGroupSize; k > 0; --k)
+    offset = NextRecordOffset(table.pool, offset);
+  return static_cast<std::uint32_t>(offset);
 }
 
-// Asks the memory system for the record of entry i ahead of its use; inline for the same
-// reason, PrefetchEntry being the same for other modules.
-inline void PrefetchRecord(const NameTable& table, std::uint32_t i) {
-  __builtin_prefetch(table.pool + table.keys[i].offset);
-}
+// Records between two places the table being built notes as it grows, so that the sort can
+// sample it without reading it through.
+inline constexpr std::uint32_t kBuilderStride = 64;
 
-// The table being built: the keys and the pool of records, both grown as the directory is
-// read.
+// The records of a table being built, back to back in the order the names came.
 struct TableBuilder {
-  GrowingRegion keys;       // NameKey records, in the order the names came
-  GrowingRegion pool;       // the entries' records, in the same order
-  std::uint32_t count = 0;  // entries added
+  GrowingRegion pool;                  // the entries' records
+  std::uint32_t count = 0;             // entries added
+  std::size_t shared = 0;              // bytes every name added shares with the first
+  std::vector<std::uint32_t> strides;  // the pool offset of every kBuilderStride-th record
 };
 
 // Adds one host name of the given kind to the table being built; an empty name or one over
@@ -59,8 +39,8 @@ struct TableBuilder {
 void AddEntry(TableBuilder& builder, std::string_view name, EntryKind kind);
 // Frees a builder that will not become a table.
 void AbandonBuilder(TableBuilder& builder);
-// Puts the entries in host byte order and turns the builder's regions into the table's,
-// leaving the builder empty.
+// Puts the records in host byte order as the table's pool, with its marks, leaving the builder
+// empty; the builder's memory is given back as its records are copied.
 void SortIntoOrder(TableBuilder& builder, NameTable& table);
 // Gives every entry of a sorted table its DOS name.
 void AssignDosNames(NameTable& table);

@@ -34,9 +34,17 @@ void* MapPages(std::size_t size) {
 
 }  // namespace
 
-std::size_t PageRoundUp(std::size_t bytes) {
+std::size_t PageSize() {
   static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  return RoundUp(bytes, page);
+  return page;
+}
+
+std::size_t PageRoundUp(std::size_t bytes) {
+  return RoundUp(bytes, PageSize());
+}
+
+std::size_t PageRoundDown(std::size_t bytes) {
+  return bytes / PageSize() * PageSize();
 }
 
 std::size_t RegionBytesInUse() {
@@ -59,11 +67,19 @@ void* MapFixedRegion(std::size_t bytes) {
   return block;
 }
 
-void UnmapFixedRegion(void* block, std::size_t bytes) {
+void UnmapFixedRegion(void* block, std::size_t bytes, std::size_t returned) {
   if (block == nullptr) return;
   const std::size_t size = PageRoundUp(std::max<std::size_t>(bytes, 1));
   munmap(block, size);
-  CountBytes(0, size);
+  CountBytes(0, size - returned);
+}
+
+std::size_t ReturnFixedPages(void* block, std::size_t from, std::size_t to) {
+  const std::size_t end = PageRoundDown(to);
+  if (block == nullptr || end <= from) return 0;
+  madvise(static_cast<std::uint8_t*>(block) + from, end - from, MADV_DONTNEED);
+  CountBytes(0, end - from);
+  return end - from;
 }
 
 void GrowRegion(GrowingRegion& region, std::size_t extra) {
@@ -91,8 +107,16 @@ std::size_t TrimRegion(GrowingRegion& region) {
 
 void ReleaseRegion(GrowingRegion& region) {
   if (region.data != nullptr) munmap(region.data, region.mapped);
-  CountBytes(0, region.counted);
+  CountBytes(0, region.counted - region.returned);
   region = GrowingRegion{};
+}
+
+void ReturnFrontPages(GrowingRegion& region, std::size_t upto) {
+  const std::size_t end = std::min(PageRoundDown(upto), region.counted);
+  if (end <= region.returned) return;
+  madvise(region.data + region.returned, end - region.returned, MADV_DONTNEED);
+  CountBytes(0, end - region.returned);
+  region.returned = end;
 }
 
 bool ReserveRange(ReservedRange& range, std::size_t bytes) {

@@ -13,8 +13,11 @@ namespace dos::internal {
 inline constexpr std::size_t RoundUp(std::size_t bytes, std::size_t unit) {
   return (bytes + unit - 1) / unit * unit;
 }
-// Rounds a byte count up to whole pages of the system.
+// Bytes in a page of the system.
+std::size_t PageSize();
+// Rounds a byte count up, or down, to whole pages of the system.
 std::size_t PageRoundUp(std::size_t bytes);
+std::size_t PageRoundDown(std::size_t bytes);
 
 // ---- Counted regions ------------------------------------------------------------------------
 // Fixed mappings and growing regions are counted: the bytes they hold now and at most since the
@@ -32,9 +35,14 @@ void ResetRegionPeak();
 // Maps zero-filled memory for `bytes` bytes (whole pages, at least one); running out of memory
 // is run-time error 203.
 void* MapFixedRegion(std::size_t bytes);
-// Gives a mapping of MapFixedRegion back, given the byte count it was made with; harmless on
-// a null block.
-void UnmapFixedRegion(void* block, std::size_t bytes);
+// Gives a mapping of MapFixedRegion back, given the byte count it was made with and the bytes
+// of it already given back with ReturnFixedPages; harmless on a null block.
+void UnmapFixedRegion(void* block, std::size_t bytes, std::size_t returned = 0);
+// Gives the memory behind the whole pages from offset `from` up to offset `to` (rounded down
+// to a page) of a fixed mapping back to the system while the mapping stays; `from` is a page
+// boundary. Returns the bytes given back; the pages read as zero if touched again, which their
+// owner must not do.
+std::size_t ReturnFixedPages(void* block, std::size_t from, std::size_t to);
 
 // A region filled from its start that grows, and may move, until it is trimmed; only the pages
 // written are counted, since the system backs no others.
@@ -43,6 +51,7 @@ struct GrowingRegion {
   std::size_t mapped = 0;        // bytes of address space mapped at data
   std::size_t used = 0;          // bytes written from data
   std::size_t counted = 0;       // bytes counted for the region: used, rounded up to pages
+  std::size_t returned = 0;      // bytes from data given back by ReturnFrontPages, whole pages
 };
 
 // Maps a region anew or moves it to a mapping large enough for `extra` more bytes; running out
@@ -66,6 +75,10 @@ inline void CommitToRegion(GrowingRegion& region, std::size_t bytes) {
 std::size_t TrimRegion(GrowingRegion& region);
 // Unmaps a region that was not trimmed, entirely, and empties the record.
 void ReleaseRegion(GrowingRegion& region);
+// Gives the memory behind the whole pages before offset `upto` of a region that is being read
+// from its start back to the system, so that a region copied elsewhere as it is read does not
+// stay resident beside its copy. The region must not grow or be trimmed afterwards.
+void ReturnFrontPages(GrowingRegion& region, std::size_t upto);
 
 // ---- Reserved ranges ------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -385,6 +386,80 @@ TEST_F(DirSearchTest, KeptListingGivesTheHostNamesAfterTheSearchEnds) {
   SetKeepLastListing(false);
   EXPECT_FALSE(KeptListingEntry(first, directory, host));
   EXPECT_EQ(EntryNumberOf(SearchRec{}), kNoEntryNumber);
+}
+
+// A directory of long host names, large enough that a search gives back the memory of the
+// entries it has passed, made the current one for the test.
+class DirSearchGiveBackTest : public ::testing::Test {
+ protected:
+  static constexpr int kNames = 2000;
+  void SetUp() override {
+    char old_cwd[PATH_MAX];
+    ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+    old_cwd_ = old_cwd;
+    std::vector<HostEntry> entries;
+    for (int i = 0; i < kNames; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "n%04d", (i * 7919) % kNames);  // not made in order
+      host_names_.push_back(std::string(name) + std::string(190, 'x') + ".txt");
+      entries.emplace_back(host_names_.back());
+    }
+    std::sort(host_names_.begin(), host_names_.end());
+    std::string error;
+    ASSERT_TRUE(tree_.Create("dos-give-back-", entries, &error)) << error;
+    ASSERT_EQ(chdir(tree_.Path().c_str()), 0);
+  }
+  void TearDown() override {
+    FindClose(rec_);
+    FindClose(copy_);
+    SetKeepLastListing(false);
+    EXPECT_EQ(internal::NameTableBytesInUse(), 0u) << "a search kept its table";
+    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
+  }
+
+  test_support::TempTree tree_;
+  std::string old_cwd_;
+  std::vector<std::string> host_names_;  // in host byte order
+  SearchRec rec_;
+  SearchRec copy_;
+};
+
+TEST_F(DirSearchGiveBackTest, ARecordCopiedEarlierGoesOnWhereItWas) {
+  ASSERT_EQ(FindFirst("*.*", 0, rec_), kDosOk);
+  const std::size_t held = internal::NameTableBytesInUse();
+  std::vector<std::string> listed = {rec_.Name};
+  for (int i = 1; i < kNames - 10; ++i) {
+    ASSERT_EQ(FindNext(rec_), kDosOk);
+    listed.emplace_back(rec_.Name);
+    if (i == 4) copy_ = rec_;
+  }
+  EXPECT_LT(internal::NameTableBytesInUse(), held / 2) << "the search held on to what it passed";
+  EXPECT_EQ(HostPathOf(rec_), tree_.Path() + "/" + host_names_[kNames - 11]);
+  // The copy stands on entry 4, long given back: it goes on from there all the same.
+  EXPECT_EQ(HostPathOf(copy_), tree_.Path() + "/" + host_names_[4]);
+  ASSERT_EQ(FindNext(copy_), kDosOk);
+  EXPECT_EQ(listed[5], copy_.Name);
+  EXPECT_EQ(HostPathOf(copy_), tree_.Path() + "/" + host_names_[5]);
+  // And the record it was copied from goes on to the end.
+  int rest = 0;
+  while (FindNext(rec_) == kDosOk)
+    ++rest;
+  EXPECT_EQ(rest, 10);
+}
+
+TEST_F(DirSearchGiveBackTest, KeepingTurnedOnDuringASearchKeepsEveryEntry) {
+  ASSERT_EQ(FindFirst("*.*", 0, rec_), kDosOk);
+  const std::uint32_t first = EntryNumberOf(rec_);
+  for (int i = 1; i < kNames - 10; ++i)
+    ASSERT_EQ(FindNext(rec_), kDosOk);
+  SetKeepLastListing(true);
+  while (FindNext(rec_) == kDosOk) {
+  }
+  std::string directory, host;
+  ASSERT_TRUE(KeptListingEntry(first, directory, host));
+  EXPECT_EQ(host, host_names_[0]);
+  ASSERT_TRUE(KeptListingEntry(first + kNames - 1, directory, host));
+  EXPECT_EQ(host, host_names_[kNames - 1]);
 }
 
 TEST(NameTemplateTest, MatchesNamesAsFindFirstWould) {

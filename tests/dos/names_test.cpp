@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/dos.h"
@@ -109,6 +110,85 @@ TEST(HostNameTest, ConvertsToUpperCaseCodePage437) {
                             converted.length);
     EXPECT_EQ(bytes, c.dos) << c.host;
     EXPECT_EQ(converted.lossy, c.lossy) << c.host;
+  }
+}
+
+// A name of 1 to max_length bytes drawn from the alphabet.
+std::string RandomName(std::mt19937& random, std::string_view alphabet, std::size_t max_length) {
+  std::string name(1 + random() % max_length, ' ');
+  for (char& c : name)
+    c = alphabet[random() % alphabet.size()];
+  return name;
+}
+
+// The quick way to an alias basis gives what converting the name first gives, for plain ASCII
+// names of every awkward shape and for names it hands on to the conversion.
+TEST(AliasTest, QuickBasisIsTheBasisOfTheConvertedName) {
+  std::vector<std::string> names = {
+      "longfilename_0000001.txt",
+      "a.b.c",
+      "a..b",
+      "abc.",
+      ".bashrc",
+      "...",
+      " .x",
+      "..a.b",
+      "a. b",
+      "my file.txt",
+      "a+b.txt",
+      "x[1];y=z,w.html",
+      "ctl\x01.txt",
+      std::string(1, '\0'),
+      "tab\there",
+      "del\x7F.txt",
+      "q?x",
+      "star*",
+      ".",
+      "a.",
+      ".a.",
+      " ",
+      "  .  .  ",
+      "caf\xC3\xA9.txt",
+      "bad\xFF.txt",
+      std::string(251, 'x') + ".txt",
+      "UPPER.lower.MiXeD",
+      "1234567890.12345",
+  };
+  std::mt19937 random(17);
+  for (int k = 0; k < 5000; ++k)
+    names.push_back(RandomName(random, " ..aZ9~_+[]!\x01\x7F", 20));
+  const auto text_of = [](const AliasBasis& basis) {
+    return std::string(basis.primary.data(), basis.primary_length) + "." +
+           std::string(basis.extension.data(), basis.extension_length);
+  };
+  for (const std::string& name : names) {
+    ConvertedName converted;
+    ConvertHostName(name, converted);
+    AliasBasis expected, got;
+    MakeAliasBasis(converted, expected);
+    AliasBasisOf(name, got);
+    ASSERT_EQ(text_of(got), text_of(expected)) << "host name \"" << name << "\"";
+  }
+}
+
+// A name that claims its own 8.3 form gets the same form without the checks, whatever its case,
+// punctuation, lengths or bytes beyond ASCII.
+TEST(AliasTest, ClaimedFormIsTheShortForm) {
+  std::vector<std::string> names = {
+      "a",     "readme.txt", "README.TXT",      "MakeFile", "a.b", "12345678.123",
+      "x~1.y", "{}.()",      "caf\xC3\xA9.txt", "\xC3\xBC"};
+  std::mt19937 random(23);
+  const std::string allowed = "abcxyzABCXYZ0189!#$%&'()-@^_`{}~";
+  for (int k = 0; k < 5000; ++k) {
+    std::string name = RandomName(random, allowed, 8);
+    if (random() % 3 != 0) name += "." + RandomName(random, allowed, 3);
+    names.push_back(name);
+  }
+  for (const std::string& name : names) {
+    Name11 expected, got;
+    ASSERT_TRUE(ShortFormOf(name, expected)) << name;
+    ClaimedFormOf(name, got);
+    ASSERT_EQ(std::string(got.data(), 11), std::string(expected.data(), 11)) << name;
   }
 }
 

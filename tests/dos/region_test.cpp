@@ -48,6 +48,36 @@ TEST(RegionTest, GrowingRegionKeepsItsBytesAndCountsOnlyThePagesWritten) {
   EXPECT_EQ(abandoned.data, nullptr);
 }
 
+// Pages given back while a region is read, or from the start of a fixed mapping, are counted
+// off once, in whole pages only, and unmapping counts off the rest; what was not given back
+// keeps its bytes.
+TEST(RegionTest, PagesGivenBackAreCountedOffOnce) {
+  const std::size_t page = PageSize();
+  const std::size_t base = RegionBytesInUse();
+  GrowingRegion region;
+  MakeRoomIn(region, 10 * page);
+  std::memset(region.data, 7, 10 * page);
+  CommitToRegion(region, 10 * page);
+  ReturnFrontPages(region, 3 * page + 5);  // three whole pages
+  EXPECT_EQ(RegionBytesInUse() - base, 7 * page);
+  ReturnFrontPages(region, 2 * page);  // already given back
+  EXPECT_EQ(RegionBytesInUse() - base, 7 * page);
+  EXPECT_EQ(region.data[3 * page], 7);
+  ReleaseRegion(region);
+  EXPECT_EQ(RegionBytesInUse(), base);
+
+  auto* block = static_cast<std::uint8_t*>(MapFixedRegion(6 * page));
+  std::memset(block, 9, 6 * page);
+  std::size_t returned = ReturnFixedPages(block, 0, 2 * page + page / 2);
+  EXPECT_EQ(returned, 2 * page);
+  returned += ReturnFixedPages(block, returned, 2 * page + page / 2);  // nothing more
+  EXPECT_EQ(returned, 2 * page);
+  EXPECT_EQ(RegionBytesInUse() - base, 4 * page);
+  EXPECT_EQ(block[2 * page], 9);
+  UnmapFixedRegion(block, 6 * page, returned);
+  EXPECT_EQ(RegionBytesInUse(), base);
+}
+
 TEST(RegionTest, FixedRegionsAreZeroFilledWholePagesAndThePeakIsTheMostHeldAtOnce) {
   const std::size_t page = PageRoundUp(1);
   const std::size_t base = RegionBytesInUse();

@@ -1,7 +1,9 @@
 // The directory search under any host names: the input gives up to fifteen host names (some
-// made as directories) and up to four masks. The DOS names must be valid, upper-case and
-// unique whatever order the names come in, a name that is already a valid 8.3 name once
-// upper-cased and has no case twin must keep it, "*.*" must list every entry of a real
+// made as directories) and up to four masks. Each name's alias basis, and the 8.3 form of one
+// that is valid, must come out the same whichever way they are worked out, and the DOS names
+// the same however the sort splits the names. The DOS names must be
+// valid, upper-case and unique whatever order the names come in, a name that is already a valid 8.3
+// name once upper-cased and has no case twin must keep it, "*.*" must list every entry of a real
 // directory holding the names, and each mask must list exactly what its template matches.
 #include <algorithm>
 #include <cstdint>
@@ -125,6 +127,12 @@ std::vector<Listed> List(const std::string& mask, std::uint8_t attr, std::uint8_
   return listed;
 }
 
+// An alias basis as text, "PRIMARY.EXT".
+std::string BasisText(const dos::internal::AliasBasis& basis) {
+  return std::string(basis.primary.data(), basis.primary_length) + "." +
+         std::string(basis.extension.data(), basis.extension_length);
+}
+
 // Appends one failed check to the report.
 void Fail(std::ostringstream& report, const std::string& what) {
   report << what << '\n';
@@ -147,6 +155,11 @@ std::vector<std::string> CheckNames(std::vector<std::string> host_names,
   std::vector<std::string> reversed_input(host_names.rbegin(), host_names.rend());
   if (dos::internal::DosNamesForHostNames(reversed_input) != names)
     Fail(report, "the DOS names depend on the order the host names come in");
+  // Sorted as many small buckets, split again and again, the names come out the same.
+  dos::internal::SetSortLimits({2, 1});
+  const std::vector<std::string> split_names = dos::internal::DosNamesForHostNames(reversed_input);
+  dos::internal::SetSortLimits(dos::internal::SortLimits{});
+  if (split_names != names) Fail(report, "the DOS names depend on how the sort splits the names");
   if (names.size() != host_names.size()) {
     Fail(report, "names for " + std::to_string(host_names.size()) +
                      " host names: " + std::to_string(names.size()));
@@ -212,11 +225,23 @@ std::string CheckSearch(const std::uint8_t* data, std::size_t size) {
   const SearchCase c = ReadCase(data, size);
   std::ostringstream report;
 
-  // Every name from the input, whether or not the host could hold it.
+  // Every name from the input, whether or not the host could hold it: converted, and its alias
+  // basis the quick way the same as from the converted name.
   for (const HostEntry& entry : c.entries) {
     const ExactBytes exact(entry.name);
     dos::internal::ConvertedName converted;
     dos::internal::ConvertHostName(exact.View(), converted);
+    dos::internal::AliasBasis expected, quick;
+    dos::internal::MakeAliasBasis(converted, expected);
+    dos::internal::AliasBasisOf(exact.View(), quick);
+    if (BasisText(quick) != BasisText(expected))
+      Fail(report, "the quick alias basis of \"" + entry.name + "\" is " + BasisText(quick) +
+                       ", not " + BasisText(expected));
+    Name11 form, claimed;
+    if (dos::internal::ShortFormOf(exact.View(), form)) {
+      dos::internal::ClaimedFormOf(exact.View(), claimed);
+      if (claimed != form) Fail(report, "the claimed form of \"" + entry.name + "\" differs");
+    }
   }
 
   CurrentDirectoryGuard cwd;
