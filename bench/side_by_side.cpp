@@ -588,6 +588,14 @@ double BytesPerEntry(long hwm_kib, long baseline_kib, std::int64_t entries) {
   return static_cast<double>(hwm_kib - baseline_kib) * 1024.0 / static_cast<double>(entries);
 }
 
+// Bytes per entry of a peak's growth; "at most 0" when the peak came out no higher than the
+// baseline's (at small sizes the growth is below the page-sized noise), a dash when unknown.
+std::string Growth(long hwm_kib, long baseline_kib, std::int64_t entries) {
+  const double bytes_per_entry = BytesPerEntry(hwm_kib, baseline_kib, entries);
+  if (hwm_kib >= 0 && baseline_kib >= 0 && bytes_per_entry <= 0) return "at most 0";
+  return Decimal(bytes_per_entry, "");
+}
+
 // The first line of a file that starts with a key, the key and blanks and colon cut off.
 std::string FieldOf(const char* file, const std::string& key) {
   std::ifstream in(file);
@@ -671,10 +679,14 @@ void PrintTables(std::FILE* out, const Figures& f, const std::string& machine) {
       const double harness_s = f.harness_by_size_s.at(n);
       const double ls_net = Net(t.ls_s, harness_s), driver_net = Net(t.driver_s, harness_s);
       const bool known = ls_net > 0 && driver_net >= 0;
+      // Shared-basis names are held to the plain ones instead, in the table after this one.
+      const std::string verdict =
+          kind != bench::NameKind::kPlain
+              ? "(against plain names, below)"
+              : Verdict(known, known && driver_net <= kListingGoal * ls_net);
       std::fprintf(out, "| %s | %s | %d | %s | %s | %s | %s | %s |\n", Count(n).c_str(),
                    KindName(kind), f.runs.at(n), Ms(harness_s).c_str(), Ms(ls_net).c_str(),
-                   Ms(driver_net).c_str(), Ratio(driver_net, ls_net).c_str(),
-                   Verdict(known, known && driver_net <= kListingGoal * ls_net).c_str());
+                   Ms(driver_net).c_str(), Ratio(driver_net, ls_net).c_str(), verdict.c_str());
     }
   }
 
@@ -748,7 +760,8 @@ void PrintTables(std::FILE* out, const Figures& f, const std::string& machine) {
       const double driver = BytesPerEntry(p.driver_hwm_kib, f.baseline.driver_hwm_kib, n);
       const double floor = BytesPerEntry(p.floor_hwm_kib, f.baseline.floor_hwm_kib, n);
       std::fprintf(out, "| %s | %s | %s | %s | %s | %s |\n", Count(n).c_str(), KindName(kind),
-                   Decimal(driver, "").c_str(), Decimal(floor, "").c_str(),
+                   Growth(p.driver_hwm_kib, f.baseline.driver_hwm_kib, n).c_str(),
+                   Growth(p.floor_hwm_kib, f.baseline.floor_hwm_kib, n).c_str(),
                    Ratio(driver, floor).c_str(),
                    n != kMemoryGoalEntries
                        ? ""

@@ -165,6 +165,14 @@ bool ChainInOrder(const EntryNode* first) {
   return true;
 }
 
+// Links the array in its order.
+void LinkArray(EntryNode* nodes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    nodes[i].Prev = i > 0 ? &nodes[i - 1] : nullptr;
+    nodes[i].Next = i + 1 < count ? &nodes[i + 1] : nullptr;
+  }
+}
+
 }  // namespace
 
 // Clears the names' padding, sorts the report-order chain, then sets every Prev link in one
@@ -185,16 +193,17 @@ EntryNode* LinkInSortOrder(EntryNode* first) {
 // Sorts the names of the array in place and links the array in order. Nodes with equal names
 // are indistinguishable once linked, so the sort need not be stable to give the same list. The
 // search reports names in the byte order of the host names, which for a directory of names in
-// one case is already the order wanted: such an array is only checked, not sorted.
+// one case is already the order wanted: such an array is only checked, in the walk that clears
+// the padding, not sorted.
 EntryNode* SortNodeArray(EntryNode* nodes, std::size_t count) {
   if (count == 0) return nullptr;
-  for (std::size_t i = 0; i < count; ++i)
-    ClearPadding(nodes[i].Name);
-  if (!std::is_sorted(nodes, nodes + count, NodeLess)) std::sort(nodes, nodes + count, NodeLess);
+  bool in_order = true;
   for (std::size_t i = 0; i < count; ++i) {
-    nodes[i].Prev = i > 0 ? &nodes[i - 1] : nullptr;
-    nodes[i].Next = i + 1 < count ? &nodes[i + 1] : nullptr;
+    ClearPadding(nodes[i].Name);
+    if (i > 0 && in_order && NodeLess(nodes[i], nodes[i - 1])) in_order = false;
   }
+  if (!in_order) std::sort(nodes, nodes + count, NodeLess);
+  LinkArray(nodes, count);
   return nodes;
 }
 

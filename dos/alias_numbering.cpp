@@ -269,12 +269,26 @@ void NumberAliases(NameTable& table, AliasNumbering& numbering) {
   }
 }
 
+// True when every host name of the table is a lower-case 8.3 name, as in most directories a DOS
+// user's files live in; it stops at the first that is not.
+bool AllLowerCaseShortNames(const NameTable& table) {
+  for (TableCursor at = CursorAt(table, 0); at.entry < table.count; StepCursor(table, at)) {
+    if (!IsLowerCaseShortName(HostNameUnder(table, at))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void AssignDosNames(NameTable& table) {
   table.tail_bytes = std::size_t{table.count} * 4;
   table.tails = static_cast<std::uint32_t*>(MapFixedRegion(table.tail_bytes));
   if (table.count == 0) return;
+  if (AllLowerCaseShortNames(table)) {
+    // No two entries can claim one name, and none needs an alias: no set of names is needed.
+    std::fill(table.tails, table.tails + table.count, kClaimsOwnName);
+    return;
+  }
   AliasNumbering numbering;
   numbering.taken = MakeEntrySet(table.count, table.count);
   const std::uint32_t without_name = ClaimOwnNames(table, numbering.taken);

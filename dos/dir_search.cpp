@@ -46,6 +46,7 @@ struct OpenSearch {
   Name11 search_template{};  // the last part of the mask in fixed form
   std::uint8_t request = 0;  // the search attribute without its ignored bits
   bool dot_entries = false;  // "." and ".." may be listed (not in the root)
+  bool matches_every_name = false;  // the template is all '?' ("*.*"): no name to compare
 };
 
 // The listing kept after its search ended, while keeping is on.
@@ -267,14 +268,36 @@ bool Admits(std::uint8_t request, std::uint8_t attr) {
   return (attr & kFilteredBits & ~request) == 0;
 }
 
-// Puts a found entry into the record; the details wait for FillEntryDetails.
-void FillRecord(SearchRec& rec, const Name11& name, std::uint8_t attr, std::uint32_t position) {
-  internal::WriteDisplayForm(name, rec.Name);
+// Puts a found entry into the record, its name already written; the details wait for
+// FillEntryDetails.
+void FillRecordAfterName(SearchRec& rec, std::uint8_t attr, std::uint32_t position) {
   rec.Attr = attr;
   rec.Time = 0;
   rec.Date = 0;
   rec.Size = 0;
   rec.next_index = position + 1;
+}
+
+// Puts a found entry into the record.
+void FillRecord(SearchRec& rec, const Name11& name, std::uint8_t attr, std::uint32_t position) {
+  internal::WriteDisplayForm(name, rec.Name);
+  FillRecordAfterName(rec, attr, position);
+}
+
+// Writes the DOS name of the entry under the cursor into the record when it matches the
+// search's template; false when it has no DOS name or does not match.
+bool WriteMatchingName(const OpenSearch& search, const TableCursor& at, SearchRec& rec) {
+  const NameTable& table = search.table;
+  // Under "*.*" a name that claimed its own shows as it stands, with no fixed form worked out.
+  if (search.matches_every_name && table.tails[at.entry] == internal::kClaimsOwnName &&
+      internal::WriteClaimedDisplayForm(internal::HostNameUnder(table, at), rec.Name)) {
+    return true;
+  }
+  Name11 name;
+  if (!internal::DosNameUnder(table, at, name)) return false;
+  if (!internal::MatchesTemplate(search.search_template, name)) return false;
+  internal::WriteDisplayForm(name, rec.Name);
+  return true;
 }
 
 // Finds the next match of a search from the record's position; kDosOk or kDosNoMoreFiles. The
@@ -293,10 +316,8 @@ std::uint8_t Advance(OpenSearch& search, SearchRec& rec) {
   for (; at.entry < table.count; internal::StepCursor(table, at)) {
     const std::uint8_t attr = ListingAttrOf(table, at);
     if (!Admits(search.request, attr)) continue;
-    Name11 name;
-    if (!internal::DosNameUnder(table, at, name)) continue;
-    if (!internal::MatchesTemplate(search.search_template, name)) continue;
-    FillRecord(rec, name, attr, at.entry + kFirstTablePosition);
+    if (!WriteMatchingName(search, at, rec)) continue;
+    FillRecordAfterName(rec, attr, at.entry + kFirstTablePosition);
     if (!searches.kept.keep && internal::WorthGivingBack(table, at.offset)) {
       internal::GiveBackEntriesBefore(search.table, at.entry);
     }
@@ -316,6 +337,9 @@ std::uint8_t StartSearch(const char* mask, std::uint8_t attr, SearchRec& rec) {
   if (status != kDosOk) return status;
   status = internal::BuildSearchTemplate(last, search->search_template);
   if (status != kDosOk) return status;
+  Name11 every_name;
+  every_name.fill('?');
+  search->matches_every_name = search->search_template == every_name;
   search->request = attr & ~kIgnoredRequestBits;
   // The host has no volume label, so a search for the label alone finds nothing.
   if (search->request == kAttrVolumeLabel) return kDosNoMoreFiles;

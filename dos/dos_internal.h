@@ -44,6 +44,9 @@ bool IsValidShortName(const ConvertedName& name, Name11& form);
 // True when a host name, converted, is a valid 8.3 name; fills its fixed form. The same as
 // ConvertHostName then IsValidShortName, quicker for plain ASCII names.
 bool ShortFormOf(std::string_view host_name, Name11& form);
+// True when a host name is a valid 8.3 name of ASCII bytes without an upper-case letter. Such a
+// name becomes its 8.3 form by upper-casing alone, so no two of them share one form.
+bool IsLowerCaseShortName(std::string_view host_name);
 // The fixed form of a host name that is a valid 8.3 name once converted, as ShortFormOf gives
 // it but without checking, for the names that claimed their own.
 void ClaimedFormOf(std::string_view host_name, Name11& form);
@@ -61,6 +64,10 @@ Name11 FixedFormOf(std::string_view dos_name);
 std::string DisplayFormOf(const Name11& name);
 // Writes the ASCIZ form into 13 bytes, zero-filled after the name.
 void WriteDisplayForm(const Name11& name, char (&text)[13]);
+
+// Writes the ASCIZ form of a host name that claimed its own 8.3 name, as WriteDisplayForm gives
+// it, straight from the host name; false, with text undefined, for a name beyond ASCII.
+bool WriteClaimedDisplayForm(std::string_view host_name, char (&text)[13]);
 
 // Builds the search template of the last part of a mask ("*.TXT" -> "????????TXT"); kDosOk,
 // or kDosFileNotFound for a malformed part (a second dot, a leading dot, a refused byte).

@@ -72,6 +72,18 @@ constexpr std::array<std::uint8_t, 256> MakeAsciiShortNameTable() {
 }
 constexpr std::array<std::uint8_t, 256> kAsciiShortNameByte = MakeAsciiShortNameTable();
 
+// The code of every host byte for names that convert to their 8.3 form by upper-casing
+// alone: as above, but upper-case letters and bytes beyond ASCII are refused too.
+constexpr std::array<std::uint8_t, 256> MakeLowerShortNameTable() {
+  std::array<std::uint8_t, 256> code = kAsciiShortNameByte;
+  for (int c = 'A'; c <= 'Z'; ++c)
+    code[c] = kAsciiRefused;
+  for (int c = 0x80; c < 0x100; ++c)
+    code[c] = kAsciiRefused;
+  return code;
+}
+constexpr std::array<std::uint8_t, 256> kLowerShortNameByte = MakeLowerShortNameTable();
+
 // What an ASCII host byte becomes in an alias basis: 0 for a blank or a dot, which the basis
 // drops or splits at, otherwise the byte the basis keeps (upper-cased, or '_' for a control
 // byte or one 8.3 names do not allow).
@@ -191,6 +203,23 @@ bool ShortFormOf(std::string_view host_name, Name11& form) {
   if (dot != length && at == 8) return false;  // a trailing dot
   form = built;
   return true;
+}
+
+bool IsLowerCaseShortName(std::string_view host_name) {
+  const std::size_t length = host_name.size();
+  if (length == 0 || length > 12) return false;
+  std::size_t dot = length;  // where the dot is, or length for none
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::uint8_t code = kLowerShortNameByte[static_cast<std::uint8_t>(host_name[i])];
+    if (code == kAsciiRefused) return false;
+    if (code == kAsciiDot) {
+      if (dot != length || i == 0) return false;  // a second dot, or no name before it
+      dot = i;
+    }
+  }
+  if (dot == length) return length <= 8;
+  const std::size_t extension = length - dot - 1;
+  return dot <= 8 && extension >= 1 && extension <= 3;
 }
 
 void ClaimedFormOf(std::string_view host_name, Name11& form) {
@@ -319,6 +348,17 @@ void WriteDisplayForm(const Name11& name, char (&text)[13]) {
     text[name_end] = '.';
     std::memcpy(text + name_end + 1, name.data() + 8, extension_end - 8);
   }
+}
+
+bool WriteClaimedDisplayForm(std::string_view host_name, char (&text)[13]) {
+  // A valid 8.3 name of ASCII bytes shows as it stands, upper-cased.
+  std::memset(text, 0, sizeof text);
+  for (std::size_t i = 0; i < host_name.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(host_name[i]);
+    if (byte >= 0x80) return false;
+    text[i] = static_cast<char>(kUpper[byte]);
+  }
+  return true;
 }
 
 std::string DisplayFormOf(const Name11& name) {

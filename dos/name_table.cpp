@@ -4,10 +4,13 @@
 // name), a 32-bit tail and a sixteenth of a 32-bit mark; DOS names are worked out again on
 // demand.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,9 @@
 namespace dos::internal {
 namespace {
 
+// Bytes of directory records asked of the system at a time.
+constexpr std::size_t kReadBatchBytes = 64 * 1024;
+
 // Finishes a table from its builder: order and names.
 void FinishTable(TableBuilder& builder, NameTable& table) {
   SortIntoOrder(builder, table);
@@ -26,7 +32,7 @@ void FinishTable(TableBuilder& builder, NameTable& table) {
 
 // The kind of a directory entry from its type, with a stat (following links) only where the
 // type is a link or unknown; false for an entry that is not there (such as a dangling link).
-bool KindOfEntry(int directory_fd, const dirent& entry, EntryKind& kind) {
+bool KindOfEntry(int directory_fd, const dirent64& entry, EntryKind& kind) {
   switch (entry.d_type) {
     case DT_REG:
       kind = EntryKind::kFile;
@@ -53,21 +59,32 @@ bool KindOfEntry(int directory_fd, const dirent& entry, EntryKind& kind) {
 
 bool ReadNameTable(const std::string& host_directory, NameTable& table) {
   table = NameTable{};
-  DIR* directory = opendir(host_directory.c_str());
-  if (directory == nullptr) return false;
-  const int directory_fd = dirfd(directory);
+  // Non-blocking, so that a FIFO given for a directory can never hold the open up.
+  const int directory_fd =
+      open(host_directory.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (directory_fd < 0) return false;
+  // The records are read in large batches straight from the system and walked here, which
+  // spares a library call per entry.
+  const auto batch = std::make_unique<char[]>(kReadBatchBytes);
   TableBuilder builder;
+  bool read_error = false;
   for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(directory);
-    if (entry == nullptr) break;
-    const char* name = entry->d_name;
-    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-    EntryKind kind;
-    if (KindOfEntry(directory_fd, *entry, kind)) AddEntry(builder, name, kind);
+    const ssize_t got = getdents64(directory_fd, batch.get(), kReadBatchBytes);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      read_error = got < 0;
+      break;
+    }
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(batch.get() + at);
+      at += entry->d_reclen;
+      const char* name = entry->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      EntryKind kind;
+      if (KindOfEntry(directory_fd, *entry, kind)) AddEntry(builder, name, kind);
+    }
   }
-  const bool read_error = errno != 0;
-  closedir(directory);
+  close(directory_fd);
   if (read_error) {
     // A listing cut short by a read error would pass for the whole directory.
     AbandonBuilder(builder);

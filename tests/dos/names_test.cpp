@@ -189,6 +189,35 @@ TEST(AliasTest, ClaimedFormIsTheShortForm) {
     ASSERT_TRUE(ShortFormOf(name, expected)) << name;
     ClaimedFormOf(name, got);
     ASSERT_EQ(std::string(got.data(), 11), std::string(expected.data(), 11)) << name;
+    // Listed under "*.*", an ASCII name's shown form is written straight from the host name.
+    char shown[13], expected_shown[13];
+    WriteDisplayForm(expected, expected_shown);
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
+    ASSERT_EQ(WriteClaimedDisplayForm(name, shown), ascii) << name;
+    if (ascii) {
+      ASSERT_EQ(std::string(shown, 13), std::string(expected_shown, 13)) << name;
+    }
+  }
+}
+
+// The quick check that lets a whole table claim its own names without looking for clashes:
+// exactly the valid 8.3 names that are plain ASCII without an upper-case letter.
+TEST(AliasTest, LowerCaseShortNamesAreTheValidOnesWithoutCapitalsOrBytesBeyondAscii) {
+  std::vector<std::string> names = {"a",      "readme.txt", "12345678.123", "x~1.y",  "{}.()",
+                                    "README", "Readme.txt", "123456789",    "a.bcde", ".a",
+                                    "a.",     "a.b.c",      "my file",      "a+b",    "caf\xC3\xA9",
+                                    "",       "abcdefgh.",  "\xFF"};
+  std::mt19937 random(31);
+  for (int k = 0; k < 20000; ++k)
+    names.push_back(RandomName(random, "..abAZ09~_ +[\x01\xC3", 13));
+  for (const std::string& name : names) {
+    Name11 form;
+    const bool expected =
+        ShortFormOf(name, form) && std::none_of(name.begin(), name.end(), [](char c) {
+          return (c >= 'A' && c <= 'Z') || (c & 0x80) != 0;
+        });
+    ASSERT_EQ(IsLowerCaseShortName(name), expected) << "host name \"" << name << "\"";
   }
 }
 
@@ -209,6 +238,11 @@ TEST(AliasTest, ValidNamesClaimThemselvesAndTheRestTakeTheLowestFreeTail) {
       {{"q?x", "star*", "ctl\x01.txt", "bad\xFF.txt", "\xE6\x97\xA5.txt", "\xE6\x9C\xAC.txt"},
        {"BAD_~1.TXT", "CTL_~1.TXT", "Q_X~1", "STAR_~1", "_~1.TXT", "_~2.TXT"}},
       {{std::string(251, 'x') + ".txt"}, {"XXXXXX~1.TXT"}},
+      // Lower-case 8.3 names only: each its own; one long name among them keeps clear of them.
+      {{"readme.txt", "x~1.y", "12345678.123", "{}", "a.b"},
+       {"12345678.123", "A.B", "README.TXT", "X~1.Y", "{}"}},
+      {{"longfi~1.txt", "longfilename.txt", "longfi~2.txt"},
+       {"LONGFI~3.TXT", "LONGFI~1.TXT", "LONGFI~2.TXT"}},
       // Names alike in their first 8 bytes are numbered by the bytes after them.
       {{"abcdefghb.txt", "abcdefghB.txt", "abcdefgh.txt.bak", "abcdefgha.txt"},
        {"ABCDEF~1.BAK", "ABCDEF~1.TXT", "ABCDEF~2.TXT", "ABCDEF~3.TXT"}},
