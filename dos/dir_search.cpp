@@ -295,7 +295,9 @@ bool WriteMatchingName(const OpenSearch& search, const TableCursor& at, SearchRe
   }
   Name11 name;
   if (!internal::DosNameUnder(table, at, name)) return false;
-  if (!internal::MatchesTemplate(search.search_template, name)) return false;
+  if (!search.matches_every_name && !internal::MatchesTemplate(search.search_template, name)) {
+    return false;
+  }
   internal::WriteDisplayForm(name, rec.Name);
   return true;
 }

@@ -107,6 +107,20 @@ std::uint64_t WildcardBytes(std::uint64_t word) {
   return (zero_high >> 7) * 0xFF;
 }
 
+// True when one of the bytes is beyond ASCII; a word at a time.
+bool HasByteBeyondAscii(const std::uint8_t* text, std::size_t size) {
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    high |= word;
+  }
+  for (; i < size; ++i)
+    high |= text[i];
+  return (high & 0x8080808080808080u) != 0;
+}
+
 // Copies up to max bytes of src into dst, blank-padding the rest of the max.
 void PadInto(char* dst, const char* src, std::size_t length, std::size_t max) {
   const std::size_t used = std::min(length, max);
@@ -273,20 +287,21 @@ void AliasBasisOf(std::string_view host_name, AliasBasis& basis) {
   const std::size_t size = host_name.size();
   // The extension follows the last dot, unless every byte before that dot is a blank or a dot:
   // such leading dots are dropped, and the name has no extension.
+  if (HasByteBeyondAscii(text, size)) {
+    ConvertedName converted;
+    ConvertHostName(host_name, converted);
+    MakeAliasBasis(converted, basis);
+    return;
+  }
+  const void* dot = size == 0 ? nullptr : memrchr(text, '.', size);
   std::size_t last_dot = size;
-  bool kept_before_dot = false;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (text[i] >= 0x80) {
-      ConvertedName converted;
-      ConvertHostName(host_name, converted);
-      MakeAliasBasis(converted, basis);
-      return;
-    }
-    if (text[i] == '.') {
-      if (kept_before_dot) last_dot = i;
-    } else if (text[i] != ' ') {
-      kept_before_dot = true;
-    }
+  if (dot != nullptr) {
+    last_dot = static_cast<std::size_t>(static_cast<const std::uint8_t*>(dot) - text);
+    // If the last dot has no kept byte before it, no dot has.
+    std::size_t kept = 0;
+    while (kept < last_dot && (text[kept] == ' ' || text[kept] == '.'))
+      ++kept;
+    if (kept == last_dot) last_dot = size;
   }
   basis.primary_length = 0;
   basis.extension_length = 0;
