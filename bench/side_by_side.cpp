@@ -450,9 +450,11 @@ std::string OneFileDirectory() {
   return dir;
 }
 
-// The timed runs for a size: more where a run is short and the machine's noise larger.
+// The timed runs for a size: more where a run is short and the machine's noise larger. At
+// 1,000 entries a run is shorter than starting a program in a pseudo-terminal, whose noise the
+// net times carry, so it takes the most.
 int RunsFor(std::int64_t entries) {
-  return entries <= 10000 ? 21 : entries <= 100000 ? 11 : 9;
+  return entries <= 1000 ? 61 : entries <= 10000 ? 31 : entries <= 100000 ? 11 : 9;
 }
 
 // Writes progress to standard error, where it stays out of the tables.
