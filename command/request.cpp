@@ -15,13 +15,13 @@ namespace {
 constexpr std::string_view kTryHelp = "Try 'dirpick --help' for more information.\n";
 
 // The option names and whether they take a value.
-struct OptionSpec {
+struct KnownOption {
   char short_name;  // 0: none
   std::string_view long_name;
   bool takes_value;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {'d', "directory", false}, {'a', "all", false}, {0, "mask", true},   {0, "absolute", false},
     {'0', "print0", false},    {0, "mouse", false}, {0, "window", true}, {0, "colors", true},
     {0, "frame", true},        {0, "title", true},  {0, "shell", true},  {'h', "help", false},
@@ -211,12 +211,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, Request& request, st
       const std::string_view body = arg.substr(2);
       const std::size_t equals = body.find('=');
       const std::string_view name = body.substr(0, equals);
-      const OptionSpec* spec = nullptr;
-      for (const OptionSpec& option : kOptions) {
-        if (option.long_name == name) spec = &option;
+      const KnownOption* known = nullptr;
+      for (const KnownOption& option : kOptions) {
+        if (option.long_name == name) known = &option;
       }
-      if (spec == nullptr) return usage("dirpick: unknown option " + Shown(arg) + "\n");
-      if (!spec->takes_value) {
+      if (known == nullptr) return usage("dirpick: unknown option " + Shown(arg) + "\n");
+      if (!known->takes_value) {
         if (equals != body.npos) {
           return usage("dirpick: --" + std::string(name) + " takes no value\n");
         }
@@ -235,14 +235,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, Request& request, st
       continue;
     }
     for (std::size_t k = 1; k < arg.size(); ++k) {
-      const OptionSpec* spec = nullptr;
-      for (const OptionSpec& option : kOptions) {
-        if (option.short_name != 0 && option.short_name == arg[k]) spec = &option;
+      const KnownOption* known = nullptr;
+      for (const KnownOption& option : kOptions) {
+        if (option.short_name != 0 && option.short_name == arg[k]) known = &option;
       }
-      if (spec == nullptr) {
+      if (known == nullptr) {
         return usage("dirpick: unknown option " + Shown(std::string("-") + arg[k]) + "\n");
       }
-      SetFlag(spec->long_name, request);
+      SetFlag(known->long_name, request);
     }
   }
   if (request.action != Request::Action::kPick) return true;
