@@ -743,8 +743,7 @@ std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int term
     for (int row = kScreenRows - 1; row >= 0 && target_row == 0; --row) {
       for (int column = 0; column < kScreenColumns; ++column) {
         const int i = row * kScreenColumns + column;
-        const bool is_blank = (r.front_glyph[i] == 0x20 || r.front_glyph[i] == 0x00) &&
-                              r.front_style[i] == blank.style;
+        const bool is_blank = IsBlankGlyph(r.front_glyph[i]) && r.front_style[i] == blank.style;
         if (!is_blank) {
           target_row = row + 1;
           break;

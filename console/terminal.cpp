@@ -76,7 +76,7 @@ struct TerminalState {
   int tty_fd = -1;        // the controlling terminal, read and written
   termios saved_modes{};  // the modes found at start, restored at the end
   termios raw_modes{};    // the modes used while the program runs
-  int wake_read_fd = -1;  // self-pipe: signal handlers write, WaitKey polls
+  int wake_read_fd = -1;  // self-pipe: signal handlers write, WaitForInput polls
   int wake_write_fd = -1;
   int esc_delay_ms = kDefaultEscDelayMs;
   Renderer renderer;                         // what the terminal shows
@@ -108,8 +108,11 @@ std::int64_t NowMs() {
 
 // Writes all bytes to a descriptor that may be non-blocking, waiting while it is full; false
 // when the write fails, or when the bytes are not all out by the deadline (a monotonic time
-// in milliseconds; -1 waits as long as it takes). Async-signal-safe.
-bool WriteAll(int fd, const char* bytes, std::size_t length, std::int64_t deadline_ms = -1) {
+// in milliseconds; -1 waits as long as it takes). Without a deadline, hurry (when given) is
+// asked whenever the descriptor is full: once it says yes, the rest gets kHandBackWriteMs at
+// most. Async-signal-safe.
+bool WriteAll(int fd, const char* bytes, std::size_t length, std::int64_t deadline_ms = -1,
+              bool (*hurry)() = nullptr) {
   while (length > 0) {
     const ssize_t n = write(fd, bytes, length);
     if (n > 0) {
@@ -119,6 +122,7 @@ bool WriteAll(int fd, const char* bytes, std::size_t length, std::int64_t deadli
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) return false;
+    if (deadline_ms < 0 && hurry != nullptr && hurry()) deadline_ms = NowMs() + kHandBackWriteMs;
     int wait_ms = 100;
     if (deadline_ms >= 0) {
       const std::int64_t left = deadline_ms - NowMs();
@@ -131,26 +135,16 @@ bool WriteAll(int fd, const char* bytes, std::size_t length, std::int64_t deadli
   return true;
 }
 
+// True once the break key was pressed or is being acted on.
+bool BreakUnderWay() {
+  return g_term.break_pending || g_term.ending_by_break;
+}
+
 // Writes an update to the terminal: it waits as long as the terminal needs, unless the break
 // key is pressed meanwhile, after which it waits a short time at most, so that Ctrl-C ends the
 // program promptly even when the terminal has stopped reading.
 bool WriteToTerminal(const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = write(g_term.tty_fd, bytes, length);
-    if (n > 0) {
-      bytes += n;
-      length -= static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return false;
-    if (g_term.break_pending || g_term.ending_by_break) {
-      return WriteAll(g_term.tty_fd, bytes, length, NowMs() + kHandBackWriteMs);
-    }
-    pollfd pfd{g_term.tty_fd, POLLOUT, 0};
-    poll(&pfd, 1, 100);
-  }
-  return true;
+  return WriteAll(g_term.tty_fd, bytes, length, -1, &BreakUnderWay);
 }
 
 // Wakes WaitKey from a signal handler. Async-signal-safe.
@@ -310,12 +304,12 @@ void UninstallHandlers() {
 
 // Reads the terminal's size into the renderer; a terminal that does not say counts as 80x25.
 void ReadTerminalSize() {
-  winsize size{};
-  int rows = kScreenRows;
-  int cols = kScreenColumns;
-  if (ioctl(g_term.tty_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    rows = size.ws_row;
-    cols = size.ws_col;
+  int rows = 0;
+  int cols = 0;
+  TerminalSizeNow(rows, cols);
+  if (rows <= 0 || cols <= 0) {
+    rows = kScreenRows;
+    cols = kScreenColumns;
   }
   SetRendererTerminalSize(g_term.renderer, rows, cols);
 }
