@@ -198,6 +198,8 @@ ${body}" PARENT_SCOPE)
 endfunction()
 
 DirpickDebianCopyright("${CPACK_RESOURCE_FILE_LICENSE}" copyright_text)
+# A Debian changelog is the source package's: both packages carry the same one.
+DirpickDebianChangelog("${CPACK_DIRPICK_CHANGELOG}" "${CPACK_DEBIAN_PACKAGE_SOURCE}" changelog_text)
 
 foreach(component IN LISTS CPACK_COMPONENTS_ALL)
   string(TOUPPER "${component}" component_upper)
@@ -220,8 +222,6 @@ foreach(component IN LISTS CPACK_COMPONENTS_ALL)
        OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   file(WRITE "${doc_dir}/copyright" "${copyright_text}")
   DirpickPlainFileMode("${doc_dir}/copyright")
-  # A Debian changelog is the source package's: both packages carry the same one.
-  DirpickDebianChangelog("${CPACK_DIRPICK_CHANGELOG}" "${CPACK_DEBIAN_PACKAGE_SOURCE}" changelog_text)
   file(WRITE "${doc_dir}/changelog" "${changelog_text}")
   DirpickPlainFileMode("${doc_dir}/changelog")
   DirpickGzip("${doc_dir}/changelog")

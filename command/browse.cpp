@@ -88,11 +88,7 @@ std::string DosNameIn(const std::string& parent, const std::string& host_name) {
     for (std::uint8_t status =
              dos::FindFirst("*.*", dos::kAttrDirectory | dos::kAttrHidden | dos::kAttrSystem, rec);
          status == dos::kDosOk && found.empty(); status = dos::FindNext(rec)) {
-      const std::string path = dos::HostPathOf(rec);
-      if (path.size() >= tail.size() &&
-          path.compare(path.size() - tail.size(), tail.size(), tail) == 0) {
-        found = rec.Name;
-      }
+      if (dos::HostPathOf(rec).ends_with(tail)) found = rec.Name;
     }
     dos::FindClose(rec);
   }
@@ -177,10 +173,7 @@ bool Admit(const dos::SearchRec& rec) {
 bool StartHere(const dos::SearchRec& rec) {
   if (walk.came_from.empty()) return std::string_view(rec.Name) != "..";
   if ((rec.Attr & dos::kAttrDirectory) == 0) return false;
-  const std::string path = dos::HostPathOf(rec);
-  const std::string tail = "/" + walk.came_from;
-  return path.size() >= tail.size() &&
-         path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
+  return dos::HostPathOf(rec).ends_with("/" + walk.came_from);
 }
 
 // The folder the user gave must hold something to choose, or the picker does not open.
@@ -243,6 +236,14 @@ std::string NothingMessage(const Request& request, const std::string& path, bool
                                : "no file matching " + request.mask + " and no folder";
   return "dirpick: " + dirpick::QuoteHostName(path) + ": nothing to choose (" + what + ")" +
          (any_more ? " any more" : "");
+}
+
+// Goes up to the parent of the folder shown; the bar will start on the folder left.
+void GoUp(Place& place) {
+  walk.came_from = place.absolute.back();
+  place.absolute.pop_back();
+  place.dos.pop_back();
+  Walk(place.relative, {".."}, false);
 }
 
 }  // namespace
@@ -328,10 +329,7 @@ Outcome Browse(const Request& request) {
       // The folder went away under the walk: go up to where it was.
       walk.note = "cannot open " + dirpick::QuoteHostName(place.absolute.back()) + ": " +
                   std::strerror(errno);
-      walk.came_from = place.absolute.back();
-      place.absolute.pop_back();
-      place.dos.pop_back();
-      Walk(place.relative, {".."}, false);
+      GoUp(place);
       continue;
     }
     walk.choosable = 0;
@@ -363,15 +361,11 @@ Outcome Browse(const Request& request) {
       return outcome;
     }
     if (host_name == "..") {
-      if (place.absolute.empty()) continue;
-      walk.came_from = place.absolute.back();
-      place.absolute.pop_back();
-      place.dos.pop_back();
-      Walk(place.relative, {".."}, false);
+      if (!place.absolute.empty()) GoUp(place);
       continue;
     }
     std::string why;
-    if (!CanList(Joined(place.absolute, true) + "/" + host_name, why)) {
+    if (!CanList(here + "/" + host_name, why)) {
       walk.note = "cannot open " + dirpick::QuoteHostName(host_name) + ": " + why;
       walk.came_from = host_name;
       continue;

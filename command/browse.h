@@ -13,7 +13,8 @@ inline constexpr std::int16_t kPickFolderShown = 3;
 
 // What a walk came to.
 struct Outcome {
-  int exit_code = 1;    // 0: path holds what to print; 1: cancelled or nothing to choose
+  int exit_code = 1;    // 0: path holds what to print; 1: cancelled or nothing to choose;
+                        // 2: the root folder cannot be opened
   std::string path;     // the host path chosen, as the user would type it
   std::string message;  // a line for standard error, when not empty
 };

@@ -150,7 +150,7 @@ void DrawStatusLine(std::string_view text, std::uint8_t attr) {
   PutRow(1, kStatusRow, row, attr);
 }
 
-// The window is drawn with single lines, 60 cells wide, in the middle of the screen.
+// The window is drawn with single lines, 72 cells wide, in the middle of the screen.
 void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choose_directory,
                     bool mouse) {
   std::vector<std::string> lines = {

@@ -2,6 +2,7 @@
 // its value after '=' or as the next argument, "--" ends the options) and one optional folder.
 #include "command/request.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -211,11 +212,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, Request& request, st
       const std::string_view body = arg.substr(2);
       const std::size_t equals = body.find('=');
       const std::string_view name = body.substr(0, equals);
-      const KnownOption* known = nullptr;
-      for (const KnownOption& option : kOptions) {
-        if (option.long_name == name) known = &option;
-      }
-      if (known == nullptr) return usage("dirpick: unknown option " + Shown(arg) + "\n");
+      const KnownOption* known = std::ranges::find(kOptions, name, &KnownOption::long_name);
+      if (known == std::end(kOptions)) return usage("dirpick: unknown option " + Shown(arg) + "\n");
       if (!known->takes_value) {
         if (equals != body.npos) {
           return usage("dirpick: --" + std::string(name) + " takes no value\n");
@@ -235,11 +233,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, Request& request, st
       continue;
     }
     for (std::size_t k = 1; k < arg.size(); ++k) {
-      const KnownOption* known = nullptr;
-      for (const KnownOption& option : kOptions) {
-        if (option.short_name != 0 && option.short_name == arg[k]) known = &option;
-      }
-      if (known == nullptr) {
+      // A NUL byte names no option, though options without a short name hold one.
+      const KnownOption* known =
+          arg[k] == '\0' ? std::end(kOptions)
+                         : std::ranges::find(kOptions, arg[k], &KnownOption::short_name);
+      if (known == std::end(kOptions)) {
         return usage("dirpick: unknown option " + Shown(std::string("-") + arg[k]) + "\n");
       }
       SetFlag(known->long_name, request);

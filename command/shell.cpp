@@ -1,7 +1,9 @@
 // The shell snippets. Each runs dirpick with its standard output captured, so the path arrives
 // byte for byte, keeps a trailing newline of the name itself (command substitution would eat
 // it), quotes the path with the shell's own quoting and inserts it at the cursor; a cancelled
-// pick changes nothing.
+// pick changes nothing. The key they bind is Alt-I (Esc i), which bash, zsh and fish leave free
+// in their default key maps and which the best-known fuzzy finder's bindings (Ctrl-T, Ctrl-R,
+// Alt-C) do not use.
 #include "command/shell.h"
 
 namespace command {

@@ -108,17 +108,34 @@ std::string ScreenToSvg(const std::uint8_t* cells) {
   return svg;
 }
 
+// Makes the temporary tree of the entries, or ends the program with the reason.
+void CreateOrExit(test_support::TempTree& tree,
+                  const std::vector<test_support::HostEntry>& entries) {
+  std::string error;
+  if (!tree.Create("dirpick-screens-", entries, &error)) {
+    std::fprintf(stderr, "dirpick-screens: %s\n", error.c_str());
+    std::exit(1);
+  }
+}
+
+// Writes a picture of the screen into out_dir each time the keys read so far reach a mark of
+// pictures; both must outlive the run.
+void TakePicturesAtMarks(const fs::path& out_dir,
+                         const std::map<std::size_t, std::string>& pictures) {
+  console::SetKeyWaitHook([&out_dir, &pictures] {
+    const auto it = pictures.find(console::KeysRead());
+    if (it == pictures.end()) return;
+    std::ofstream(out_dir / it->second)
+        << ScreenToSvg(console::ScreenCells(console::kColorSegment));
+    std::printf("wrote %s\n", (out_dir / it->second).c_str());
+  });
+}
+
 // Makes the sample directory and enters it. It goes when the program ends: the driver ends it
 // with exit(), which destroys the tree.
 void EnterSampleDirectory() {
   static test_support::TempTree sample;
-  const std::vector<test_support::HostEntry> names(std::begin(kSampleNames),
-                                                   std::end(kSampleNames));
-  std::string error;
-  if (!sample.Create("dirpick-screens-", names, &error)) {
-    std::fprintf(stderr, "dirpick-screens: %s\n", error.c_str());
-    std::exit(1);
-  }
+  CreateOrExit(sample, {std::begin(kSampleNames), std::end(kSampleNames)});
   if (chdir(sample.Path().c_str()) != 0) std::exit(1);
 }
 
@@ -157,12 +174,7 @@ constexpr std::pair<const char*, off_t> kProjectSizes[] = {
 // long name, and its window of keys. The walk runs on the scripted console as on a terminal.
 void DrawCommandPictures(const fs::path& out_dir) {
   static test_support::TempTree project;
-  std::string error;
-  if (!project.Create("dirpick-screens-", {std::begin(kProjectEntries), std::end(kProjectEntries)},
-                      &error)) {
-    std::fprintf(stderr, "dirpick-screens: %s\n", error.c_str());
-    std::exit(1);
-  }
+  CreateOrExit(project, {std::begin(kProjectEntries), std::end(kProjectEntries)});
   // 24 December 2026, 09:30 UTC, shown in UTC.
   setenv("TZ", "UTC", 1);
   tzset();
@@ -183,20 +195,14 @@ void DrawCommandPictures(const fs::path& out_dir) {
                             parse_error);
   static std::map<std::size_t, std::string> pictures;
   auto mark = [](const char* name) { pictures[console::KeysLeft()] = name; };
-  // The bar on the report's alias; then the window of keys; then Esc, twice.
+  // The bar on the report's alias; then the window of keys, which a key closes; then Esc.
   console::PushKeys("q");
   mark("command.svg");
   console::PushExtendedKey(console::kScanF1);
   mark("command-keys.svg");
   console::PushKeys("x");
   console::PushKeys("\x1b");
-  console::SetKeyWaitHook([&out_dir] {
-    const auto it = pictures.find(console::KeysRead());
-    if (it == pictures.end()) return;
-    std::ofstream(out_dir / it->second)
-        << ScreenToSvg(console::ScreenCells(console::kColorSegment));
-    std::printf("wrote %s\n", (out_dir / it->second).c_str());
-  });
+  TakePicturesAtMarks(out_dir, pictures);
   command::Browse(request);
   console::SetKeyWaitHook({});
   dirpick::SetPickerExtensions({});
@@ -254,12 +260,6 @@ int main(int argc, char** argv) {
   console::PushKeys("\r");
   console::PushKeys("x");
 
-  console::SetKeyWaitHook([] {
-    const auto it = pictures.find(console::KeysRead());
-    if (it == pictures.end()) return;
-    std::ofstream(out_dir / it->second)
-        << ScreenToSvg(console::ScreenCells(console::kColorSegment));
-    std::printf("wrote %s\n", (out_dir / it->second).c_str());
-  });
+  TakePicturesAtMarks(out_dir, pictures);
   driver::RunDriver();
 }

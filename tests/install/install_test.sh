@@ -30,11 +30,12 @@ step() {
 
 echo "== install into $prefix"
 step "$cmake" --install "$build_dir" --prefix "$prefix"
+version=$("$prefix/bin/dirpick" --version | cut -d' ' -f2)
 for program in dirpick-driver dirpick; do
   [[ -x $prefix/bin/$program ]] || fail "$program is not installed"
   man_page=$(find "$prefix" -path "*/man1/$program.1")
   [[ -n $man_page ]] || fail "the manual page of $program is not installed"
-  grep -qF "$("$prefix/bin/dirpick" --version | cut -d' ' -f2)" "$man_page" ||
+  grep -qF "$version" "$man_page" ||
     fail "the manual page of $program does not give the version of the program"
 done
 pc_dir=$(dirname "$(find "$prefix" -name dirpick.pc)")
