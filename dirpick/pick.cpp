@@ -18,14 +18,6 @@ constexpr std::uint8_t kKeyEnter = 0x0D;
 constexpr std::uint8_t kKeyEsc = 0x1B;
 constexpr std::uint8_t kKeyBackspace = 0x08;
 
-// The node of the list with the given name, or none.
-EntryNode* FindByName(EntryNode* head, const dos::ShortString<12>& name) {
-  for (EntryNode* node = head; node != nullptr; node = node->Next) {
-    if (node->Name == name) return node;
-  }
-  return nullptr;
-}
-
 // Acts on a mouse event (the additions' Mouse): a press moves the bar to the name pressed, a
 // double press on the name under the bar picks it, the wheel moves the bar a row. Returns the
 // new current entry; *picked is set when the event picks it.
@@ -71,7 +63,8 @@ std::int16_t PickFile(dos::ShortString<12>& FileName, dos::ShortString<255> Titl
     EntryNode* cur = head;
     const std::int16_t visible_count = VisibleCountOf(options, count);
     if (!StartNameOfList().Empty() && visible_count > 0) {
-      EntryNode* start = FindByName(head, StartNameOfList());
+      // A name is at most 12 bytes, so its 12-byte prefix is the whole name.
+      EntryNode* start = FindPrefix(head, 12, StartNameOfList());
       if (start != nullptr) cur = start;
     }
 

@@ -54,34 +54,25 @@ bool ExpandsInDoubleQuotes(char c) {
   return c == '"' || c == '$' || c == '`' || c == '\\' || c == '!';
 }
 
-// The length of the character at name[i] when it is printable in the locale, or 0 when it is
-// not (a control character, a byte that starts no valid character, a character the locale does
-// not print). Plain printable ASCII is settled without the locale.
-std::size_t PrintableLength(std::string_view name, std::size_t i) {
-  const auto byte = static_cast<std::uint8_t>(name[i]);
-  if (byte < 0x80) return byte >= 0x20 && byte < 0x7F ? 1 : 0;
-  mbstate_t state{};
-  wchar_t wide = 0;
-  const std::size_t length = mbrtowc(&wide, name.data() + i, name.size() - i, &state);
-  if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2) ||
-      length == 0) {
-    return 0;
-  }
-  return iswprint(static_cast<wint_t>(wide)) ? length : 0;
-}
+// One character of a name as the locale reads it.
+struct Character {
+  std::size_t length;  // at least 1: a byte that starts no valid character counts as one
+  bool printable;      // false for a control character, an invalid byte, or a character the
+                       // locale does not print
+};
 
-// The length of the character at name[i] as the locale reads it, at least 1: an invalid byte
-// counts as one character.
-std::size_t CharacterLength(std::string_view name, std::size_t i) {
-  if (static_cast<std::uint8_t>(name[i]) < 0x80) return 1;
+// The character at name[i]. Plain ASCII is settled without the locale.
+Character CharacterAt(std::string_view name, std::size_t i) {
+  const auto byte = static_cast<std::uint8_t>(name[i]);
+  if (byte < 0x80) return {1, byte >= 0x20 && byte < 0x7F};
   mbstate_t state{};
   wchar_t wide = 0;
   const std::size_t length = mbrtowc(&wide, name.data() + i, name.size() - i, &state);
   if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2) ||
       length == 0) {
-    return 1;
+    return {1, false};
   }
-  return length;
+  return {length, iswprint(static_cast<wint_t>(wide)) != 0};
 }
 
 // Appends the $'...' form of one byte: the C escape of a common control character, otherwise
@@ -106,18 +97,15 @@ std::string QuoteInCurrentLocale(std::string_view name) {
   bool single_quote = false;
   bool expands = false;
   for (std::size_t i = 0; i < name.size();) {
-    const std::size_t printable = PrintableLength(name, i);
-    if (printable == 0) {
+    const Character c = CharacterAt(name, i);
+    if (!c.printable) {
       unprintable = true;
-      i += CharacterLength(name, i);
-      continue;
-    }
-    if (printable == 1) {
+    } else if (c.length == 1) {
       special = special || IsShellSpecial(name, i);
       single_quote = single_quote || name[i] == '\'';
       expands = expands || ExpandsInDoubleQuotes(name[i]);
     }
-    i += printable;
+    i += c.length;
   }
   if (!unprintable && !special) return std::string(name);
   if (!unprintable && single_quote && !expands) return "\"" + std::string(name) + "\"";
@@ -128,16 +116,15 @@ std::string QuoteInCurrentLocale(std::string_view name) {
   bool in_quotes = true;
   bool in_escapes = false;
   for (std::size_t i = 0; i < name.size();) {
-    const std::size_t printable = PrintableLength(name, i);
-    if (printable == 0) {
+    const Character c = CharacterAt(name, i);
+    if (!c.printable) {
       if (in_quotes) out += '\'';
       in_quotes = false;
       if (!in_escapes) out += "$'";
       in_escapes = true;
-      const std::size_t length = CharacterLength(name, i);
-      for (std::size_t k = 0; k < length; ++k)
+      for (std::size_t k = 0; k < c.length; ++k)
         AppendEscape(static_cast<std::uint8_t>(name[i + k]), out);
-      i += length;
+      i += c.length;
       continue;
     }
     if (in_escapes) out += '\'';
@@ -146,10 +133,10 @@ std::string QuoteInCurrentLocale(std::string_view name) {
       out += in_quotes ? "'\\''" : "\\''";
     } else {
       if (!in_quotes) out += '\'';
-      out.append(name.substr(i, printable));
+      out.append(name.substr(i, c.length));
     }
     in_quotes = true;
-    i += printable;
+    i += c.length;
   }
   if (in_quotes || in_escapes) out += '\'';
   return out;

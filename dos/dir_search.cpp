@@ -80,7 +80,7 @@ OpenSearch* SearchOf(const SearchRec& rec) {
 // the entries the search gave back; a directory that cannot be read leaves the table empty.
 void ReadTableAgain(OpenSearch& search) {
   internal::FreeNameTable(search.table);
-  if (!internal::ReadNameTable(search.directory, search.table)) search.table = NameTable{};
+  internal::ReadNameTable(search.directory, search.table);  // a failure leaves it empty
   search.next = TableCursor{};
 }
 

@@ -34,15 +34,14 @@ constexpr std::uint32_t kClassifyBatch = 16;
 // copy; the regions keep that much room past their last record.
 constexpr std::size_t kQuickCopy = 32;
 
-// The bytes all names of a run share, when not known yet.
-constexpr std::size_t kSharedUnknown = SIZE_MAX;
-
 // A run of records back to back in a region of its own.
 struct RecordRun {
-  GrowingRegion region;                    // the records; region.used is their total size
-  std::uint32_t count = 0;                 // records
-  std::size_t shared = kSharedUnknown;     // bytes all its names share, when known
-  const std::uint32_t* strides = nullptr;  // the offset of every kBuilderStride-th record, or none
+  GrowingRegion region;     // the records; region.used is their total size
+  std::uint32_t count = 0;  // records
+  // Known, like the strides, only for the run the builder made: the bytes all its names share,
+  // and the offset of every kBuilderStride-th record. A bucket has neither.
+  std::size_t shared = 0;
+  const std::uint32_t* strides = nullptr;
 };
 
 // The names a run is split by, in ascending order and all different, with their keys at the
@@ -141,19 +140,6 @@ inline void AppendRecord(GrowingRegion& region, const std::uint8_t* from,
                          const std::uint8_t* from_end) {
   MakeRoomIn(region, kRecordHeader + 255);
   CommitToRegion(region, CopyRecord(region.data + region.used, from, from_end));
-}
-
-// The length every name of a run shares.
-std::size_t SharedLengthOfRun(const RecordRun& run) {
-  const std::uint8_t* data = run.region.data;
-  const std::string_view first = NameOfRecord(data, 0);
-  std::size_t shared = first.size();
-  std::size_t offset = 0;
-  for (std::uint32_t k = 0; k < run.count && shared != 0; ++k) {
-    shared = SharedLength(first, NameOfRecord(data, offset), shared);
-    offset = NextRecordOffset(data, offset);
-  }
-  return shared;
 }
 
 // Sorts items by key with a least-significant-first radix sort in digits of kDigitBits bits
@@ -262,7 +248,7 @@ void ChooseSplitters(const RecordRun& run, std::uint32_t wanted, Splitters& spli
   std::vector<std::uint32_t> offsets;
   offsets.reserve(samples);
   std::size_t shared = run.shared;
-  if (run.strides != nullptr && shared != kSharedUnknown) {
+  if (run.strides != nullptr) {
     // The builder noted where records lie: each sample is found from the place before it.
     for (std::uint32_t sample = 0; sample < samples; ++sample) {
       const auto place = static_cast<std::uint32_t>(place_of(sample));
@@ -423,8 +409,9 @@ void SortBuckets(RunBuckets& split, std::uint32_t count, OrderedPool& out, SortS
 // Sorts a run and appends its records to the pool in order; frees the run.
 void SortRun(RecordRun& run, OrderedPool& out, SortScratch& scratch) {
   if (run.count <= sort_limits.local_limit) {
-    SortBlock(run, run.shared != kSharedUnknown ? run.shared : SharedLengthOfRun(run), out,
-              scratch);
+    // Only the builder's run comes here this small: a bucket this small is sorted as a block
+    // where it is split off.
+    SortBlock(run, run.shared, out, scratch);
     return;
   }
   const std::uint32_t count = run.count;
