@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every benchmark of the project against the build in $1 (default build/). The programs
-# share one work directory for their large directories (about 1.1 million empty files): it is
+# share one work directory for their large directories (about 2.2 million empty files): it is
 # made here under $TMPDIR (or /tmp), named to them in DIRPICK_BENCH_WORK, and removed at the
 # end, also when the run fails or is stopped by Ctrl-C, SIGTERM or SIGHUP. The last program,
 # side_by_side, prints the whole-process figures as Markdown tables and also writes them to

@@ -441,15 +441,6 @@ double SecondsIntoFolder(const Programs& programs, const std::string& parent,
   return seconds;
 }
 
-// A directory of one file, made in the work directory: where the fixed costs are measured.
-std::string OneFileDirectory() {
-  const std::string dir = bench::WorkDirectory() + "/side_by_side_one";
-  mkdir(dir.c_str(), 0755);
-  const int fd = open((dir + "/f0000001.txt").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-  if (fd >= 0) close(fd);
-  return dir;
-}
-
 // The timed runs for a size: more where a run is short and the machine's noise larger. At
 // 1,000 entries a run is shorter than starting a program in a pseudo-terminal, whose noise the
 // net times carry, so it takes the most.
@@ -891,7 +882,8 @@ int main(int argc, char** argv) {
   }
 
   Progress("memory and bytes");
-  const std::string one = OneFileDirectory();
+  // The fixed costs are measured in a directory of one file.
+  const std::string one = bench::BenchDirectory(1);
   figures.baseline = ProbeDirectory(programs, one);
   for (const std::int64_t n : figures.sizes) {
     for (const bench::NameKind kind : {bench::NameKind::kPlain, bench::NameKind::kSharedBasis})

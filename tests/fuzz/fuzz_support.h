@@ -4,12 +4,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/temp_tree.h"
 
 namespace fuzz_check {
+
+// Appends one failed check to a check's report.
+inline void Fail(std::ostringstream& report, const std::string& what) {
+  report << what << '\n';
+}
 
 // Reads values from the fuzzer's input; past the end every read gives zeros, so any input,
 // however short, describes a complete case.

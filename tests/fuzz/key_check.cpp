@@ -19,12 +19,14 @@
 #include "console/key_parser.h"
 #include "tests/fuzz/checks.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/renderer_output.h"
 
 namespace fuzz_check {
 namespace {
 
 using console::KeyEvent;
 using console::KeyParser;
+using renderer_output::Quoted;
 
 // The longest key string a terminal description may add; the parser holds no more.
 constexpr std::size_t kMaxKeyString = 32;
@@ -140,22 +142,6 @@ std::string Describe(const std::vector<KeyEvent>& keys) {
     text += item;
   }
   return text;
-}
-
-// Bytes as C-style text for a report.
-std::string Quote(std::string_view bytes) {
-  std::string text = "\"";
-  for (const char c : bytes) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
-      text += c;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      text += escaped;
-    }
-  }
-  return text + "\"";
 }
 
 // Where a known form takes the modifier parameter of a key pressed with Shift, Alt or Ctrl.
@@ -469,11 +455,6 @@ std::vector<KeyEvent> Replay(const KeyModel& model, const std::vector<Step>& ste
   return keys;
 }
 
-// Appends one failed check to the report.
-void Fail(std::ostringstream& report, const std::string& what) {
-  report << what << '\n';
-}
-
 // The whole run: the parser fed step by step, each step's keys checked as it goes.
 class KeyRun {
  public:
@@ -488,7 +469,7 @@ class KeyRun {
     const std::size_t before = keys_.size();
     console::FeedKeyBytes(parser_, bytes, keys_);
     steps_.push_back({false, std::string(bytes)});
-    Checked(before, Quote(bytes));
+    Checked(before, Quoted(bytes));
   }
 
   // Sends the time-up event; nothing may be left waiting after it.
@@ -525,11 +506,11 @@ class KeyRun {
                                     keys_.end());
     if (got.size() != expected.size() ||
         !std::equal(got.begin(), got.end(), expected.begin(), SameKey)) {
-      Fail(report_, "the sequence " + Quote(sequence.bytes) + " gave keys \"" + Describe(got) +
+      Fail(report_, "the sequence " + Quoted(sequence.bytes) + " gave keys \"" + Describe(got) +
                         "\", not \"" + Describe(expected) + "\"");
     }
     if (console::KeyParserWaiting(parser_))
-      Fail(report_, "the parser still waits after the sequence " + Quote(sequence.bytes));
+      Fail(report_, "the parser still waits after the sequence " + Quoted(sequence.bytes));
   }
 
   // Sends the start of a mouse report, then the time-up, which drops it: the bytes before it
@@ -550,7 +531,7 @@ class KeyRun {
                                     keys_.end());
     if (got.size() != expected.size() ||
         !std::equal(got.begin(), got.end(), expected.begin(), SameKey)) {
-      Fail(report_, "the report cut to " + Quote(cut) + " and a time-up gave keys \"" +
+      Fail(report_, "the report cut to " + Quoted(cut) + " and a time-up gave keys \"" +
                         Describe(got) + "\", not \"" + Describe(expected) + "\"");
     }
   }

@@ -175,11 +175,6 @@ void ScriptKeys(const std::vector<console::KeyEvent>& keys) {
   });
 }
 
-// Appends one failed check to the report.
-void Fail(std::ostringstream& report, const std::string& what) {
-  report << what << '\n';
-}
-
 }  // namespace
 
 std::string CheckPick(const std::uint8_t* data, std::size_t size) {

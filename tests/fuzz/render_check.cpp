@@ -126,11 +126,6 @@ std::string DescribeCell(const Cell& c) {
   return text;
 }
 
-// Appends one failed check to the report.
-void Fail(std::ostringstream& report, const std::string& what) {
-  report << what << '\n';
-}
-
 // The strings that enter and leave the alternate screen, as an xterm's description gives them.
 constexpr std::string_view kEnterAlternate = "\x1b[?1049h\x1b[22;0;0t";
 constexpr std::string_view kLeaveAlternate = "\x1b[?1049l\x1b[23;0;0t";

@@ -133,11 +133,6 @@ std::string BasisText(const dos::internal::AliasBasis& basis) {
          std::string(basis.extension.data(), basis.extension_length);
 }
 
-// Appends one failed check to the report.
-void Fail(std::ostringstream& report, const std::string& what) {
-  report << what << '\n';
-}
-
 // Checks the names the layer gives a set of host names without the file system: one valid,
 // upper-case, unique DOS name each, the same whatever order the names come in, and a name
 // that is a valid 8.3 name once upper-cased keeps it when it has no case twin.

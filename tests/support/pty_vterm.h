@@ -236,13 +236,6 @@ class PtySession {
   std::string captured_[2];  // standard output, standard error
 };
 
-// A screen fed directly with bytes, for checking what a stream of output shows without running
-// a program (for instance a renderer's bytes).
-class MemoryTerminal : public ScreenView {
- public:
-  MemoryTerminal(int rows, int columns) : ScreenView(rows, columns) {}
-};
-
 // The result of a run without a terminal.
 struct DetachedRun {
   ExitStatus status;

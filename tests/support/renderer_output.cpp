@@ -10,14 +10,9 @@
 
 namespace renderer_output {
 
-namespace {
-
-// The bytes around a position, printable ASCII as itself and everything else as \xNN, so that
-// a failure message shows what surrounded the fault.
-std::string Excerpt(std::string_view out, std::size_t at) {
-  const std::size_t start = at > 8 ? at - 8 : 0;
+std::string Quoted(std::string_view bytes) {
   std::string text = "\"";
-  for (const char c : out.substr(start, 24)) {
+  for (const char c : bytes) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
       text += c;
@@ -28,6 +23,13 @@ std::string Excerpt(std::string_view out, std::size_t at) {
     }
   }
   return text + "\"";
+}
+
+namespace {
+
+// The bytes around a position, so that a failure message shows what surrounded the fault.
+std::string Excerpt(std::string_view out, std::size_t at) {
+  return Quoted(out.substr(at > 8 ? at - 8 : 0, 24));
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 
 namespace renderer_output {
 
+// Bytes as C-style text for a failure message: printable ASCII as itself (but '"' and '\\'),
+// everything else as \xNN, in double quotes.
+std::string Quoted(std::string_view bytes);
+
 // Checks that a stream holds nothing a terminal would take as a control function beyond what
 // the renderer itself sends: CSI sequences with digits, ';' and '?' ending in H, m, C, D, J,
 // K, X, h or l, the bytes CR, LF and BEL, and the strings of the terminal's own description
