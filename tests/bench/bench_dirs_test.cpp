@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_tree.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,19 +72,15 @@ std::vector<std::string> NamesStartingWith(const fs::path& dir, const std::strin
 class BenchDirsTest : public testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/bench-dirs-test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    scratch_ = pattern;
+    std::string error;
+    ASSERT_TRUE(scratch_tree_.Create("bench-dirs-test.", {}, &error)) << error;
+    scratch_ = scratch_tree_.Path();
   }
   void TearDown() override {
     for (const pid_t group : groups_) {
       kill(-group, SIGKILL);  // whatever a failed case left running
       waitpid(group, nullptr, WNOHANG);
     }
-    std::error_code ignored;
-    fs::remove_all(scratch_, ignored);
   }
 
   // A child standing in for a benchmark program: it makes the benchmark directory of count
@@ -135,6 +133,7 @@ class BenchDirsTest : public testing::Test {
     return maker;
   }
 
+  test_support::TempTree scratch_tree_;  // removed after TearDown has stopped what ran in it
   fs::path scratch_;
   std::vector<pid_t> groups_;  // process groups of the scripts started
 };

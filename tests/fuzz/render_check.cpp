@@ -35,6 +35,7 @@ using console::kScreenColumns;
 using console::kScreenRows;
 using pty_vterm::Cell;
 using pty_vterm::Color;
+using pty_vterm::DescribeCell;
 
 constexpr int kCells = kScreenColumns * kScreenRows;
 // Steps read from one input at most, so that every case stays quick.
@@ -107,23 +108,6 @@ Cell ExpectedCell(ColorMode color, GlyphMode glyphs, std::uint8_t ch, std::uint8
     cell.text = EightBitGlyph(ch);
   }
   return cell;
-}
-
-// True when two cells show the same glyph in the same colours and attributes.
-bool SameCell(const Cell& a, const Cell& b) {
-  return a.text == b.text && a.fg == b.fg && a.bg == b.bg && a.bold == b.bold &&
-         a.underline == b.underline && a.reverse == b.reverse && a.blink == b.blink;
-}
-
-// A cell for a report: its text and what it is shown in.
-std::string DescribeCell(const Cell& c) {
-  std::string text = "\"" + c.text + "\" fg " + pty_vterm::DescribeColor(c.fg) + " bg " +
-                     pty_vterm::DescribeColor(c.bg);
-  if (c.bold) text += " bold";
-  if (c.underline) text += " underline";
-  if (c.reverse) text += " reverse";
-  if (c.blink) text += " blink";
-  return text;
 }
 
 // The strings that enter and leave the alternate screen, as an xterm's description gives them.
@@ -369,7 +353,7 @@ class RenderRun {
   // Compares one terminal cell with what it must show; at most a few cells are reported.
   void CheckCell(std::size_t step, int row, int column, const Cell& expected) {
     const Cell got = terminal_.CellAt(row, column);
-    if (SameCell(got, expected) || ++cell_faults_ > 4) return;
+    if (got == expected || ++cell_faults_ > 4) return;
     Fail(report_, "step " + std::to_string(step) + ": cell " + std::to_string(row) + "," +
                       std::to_string(column) + " shows " + DescribeCell(got) + ", not " +
                       DescribeCell(expected));

@@ -262,6 +262,15 @@ std::string DescribeColor(const Color& c) {
   return "?";
 }
 
+std::string DescribeCell(const Cell& c) {
+  std::string text = "\"" + c.text + "\" fg " + DescribeColor(c.fg) + " bg " + DescribeColor(c.bg);
+  if (c.bold) text += " bold";
+  if (c.underline) text += " underline";
+  if (c.reverse) text += " reverse";
+  if (c.blink) text += " blink";
+  return text;
+}
+
 ScreenView::ScreenView(int rows, int columns, bool alt_screen) : rows_(rows), columns_(columns) {
   vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, 1);

@@ -83,6 +83,7 @@ struct Cell {
   bool underline = false;
   bool reverse = false;
   bool blink = false;
+  bool operator==(const Cell&) const = default;
 };
 
 // The environment most tests want: PATH, HOME, TERM=term (left out when term is empty), plus
@@ -98,6 +99,8 @@ std::string DescribeTermios(const termios& t);
 
 // A description of a colour for failure messages: "default", "idx 4", "rgb(1,2,3)".
 std::string DescribeColor(const Color& c);
+// A cell for a failure message: its text in quotes, its colours and its attributes.
+std::string DescribeCell(const Cell& c);
 
 // A libvterm screen fed with bytes, and what a test reads back from it: the cells, each row as
 // text, the cursor, and what the bytes did to the terminal's modes on the way.

@@ -651,16 +651,10 @@ testing::AssertionResult SameScreens(const pty_vterm::ScreenView& want,
     for (int column = 0; column < want.Columns(); ++column) {
       const pty_vterm::Cell a = want.CellAt(row, column);
       const pty_vterm::Cell b = got.CellAt(row, column);
-      if (a.text != b.text || a.fg != b.fg || a.bg != b.bg || a.bold != b.bold ||
-          a.underline != b.underline || a.reverse != b.reverse || a.blink != b.blink) {
+      if (a != b) {
         return testing::AssertionFailure()
-               << "cell " << row << "," << column << " shows '" << b.text << "' "
-               << pty_vterm::DescribeColor(b.fg) << " on " << pty_vterm::DescribeColor(b.bg)
-               << (b.bold ? " bold" : "") << (b.underline ? " underline" : "")
-               << (b.reverse ? " reverse" : "") << (b.blink ? " blink" : "") << ", not '" << a.text
-               << "' " << pty_vterm::DescribeColor(a.fg) << " on " << pty_vterm::DescribeColor(a.bg)
-               << (a.bold ? " bold" : "") << (a.underline ? " underline" : "")
-               << (a.reverse ? " reverse" : "") << (a.blink ? " blink" : "");
+               << "cell " << row << "," << column << " shows " << pty_vterm::DescribeCell(b)
+               << ", not " << pty_vterm::DescribeCell(a);
       }
     }
   }
