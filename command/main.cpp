@@ -13,17 +13,13 @@
 #include "console/terminal.h"
 #include "dirpick/dirpick.h"
 #include "dirpick/print_path.h"
+#include "dos/dos.h"
 
 namespace {
 
 // Writes a text to a descriptor whole.
 void Say(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
+  dos::WriteAll(fd, text.data(), text.size());
 }
 
 }  // namespace

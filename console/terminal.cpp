@@ -106,33 +106,38 @@ std::int64_t NowMs() {
   return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
 }
 
+// How long WriteInTime may still wait: its deadline and what may bring one on.
+struct WriteLimit {
+  std::int64_t deadline_ms;  // monotonic time; -1 none yet
+  bool (*hurry)();           // asked while there is no deadline; nullptr never
+};
+
+// dos::WriteAll's question whenever the terminal is full: a wait of 100 ms at most, cut to what
+// is left before the deadline, which hurry brings on (kHandBackWriteMs from when it first says
+// yes); -1, giving the write up, once the deadline has passed. Async-signal-safe.
+int MayWaitMs(void* context) {
+  WriteLimit& limit = *static_cast<WriteLimit*>(context);
+  if (limit.deadline_ms < 0 && limit.hurry != nullptr && limit.hurry()) {
+    limit.deadline_ms = NowMs() + kHandBackWriteMs;
+  }
+  int wait_ms = 100;
+  if (limit.deadline_ms >= 0) {
+    const std::int64_t left = limit.deadline_ms - NowMs();
+    if (left <= 0) return -1;
+    wait_ms = static_cast<int>(left < wait_ms ? left : wait_ms);
+  }
+  return wait_ms;
+}
+
 // Writes all bytes to a descriptor that may be non-blocking, waiting while it is full; false
 // when the write fails, or when the bytes are not all out by the deadline (a monotonic time
 // in milliseconds; -1 waits as long as it takes). Without a deadline, hurry (when given) is
 // asked whenever the descriptor is full: once it says yes, the rest gets kHandBackWriteMs at
 // most. Async-signal-safe.
-bool WriteAll(int fd, const char* bytes, std::size_t length, std::int64_t deadline_ms = -1,
-              bool (*hurry)() = nullptr) {
-  while (length > 0) {
-    const ssize_t n = write(fd, bytes, length);
-    if (n > 0) {
-      bytes += n;
-      length -= static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return false;
-    if (deadline_ms < 0 && hurry != nullptr && hurry()) deadline_ms = NowMs() + kHandBackWriteMs;
-    int wait_ms = 100;
-    if (deadline_ms >= 0) {
-      const std::int64_t left = deadline_ms - NowMs();
-      if (left <= 0) return false;
-      wait_ms = static_cast<int>(left < wait_ms ? left : wait_ms);
-    }
-    pollfd pfd{fd, POLLOUT, 0};
-    poll(&pfd, 1, wait_ms);
-  }
-  return true;
+bool WriteInTime(int fd, const char* bytes, std::size_t length, std::int64_t deadline_ms,
+                 bool (*hurry)() = nullptr) {
+  WriteLimit limit{deadline_ms, hurry};
+  return dos::WriteAll(fd, bytes, length, &MayWaitMs, &limit);
 }
 
 // True once the break key was pressed or is being acted on.
@@ -144,7 +149,7 @@ bool BreakUnderWay() {
 // key is pressed meanwhile, after which it waits a short time at most, so that Ctrl-C ends the
 // program promptly even when the terminal has stopped reading.
 bool WriteToTerminal(const char* bytes, std::size_t length) {
-  return WriteAll(g_term.tty_fd, bytes, length, -1, &BreakUnderWay);
+  return WriteInTime(g_term.tty_fd, bytes, length, -1, &BreakUnderWay);
 }
 
 // Wakes WaitKey from a signal handler. Async-signal-safe.
@@ -182,7 +187,7 @@ void RestoreTerminal(bool final) {
   TerminalSizeNow(height, width);
   char bytes[kHandBackBytes];
   const std::size_t length = FormatHandBack(g_term.renderer, height, width, bytes, sizeof bytes);
-  WriteAll(g_term.tty_fd, bytes, length, NowMs() + kHandBackWriteMs);
+  WriteInTime(g_term.tty_fd, bytes, length, NowMs() + kHandBackWriteMs);
   NoteHandedBack(g_term.renderer);
   errno = saved_errno;
 }
@@ -499,7 +504,7 @@ constexpr Backend kTerminalBackend = {&Present, &WaitKey, &DiscardTypeahead, &Be
 
 // Writes one line on standard error.
 void SayOnStderr(const char* line) {
-  WriteAll(STDERR_FILENO, line, std::strlen(line), NowMs() + kFinalUpdateMs);
+  WriteInTime(STDERR_FILENO, line, std::strlen(line), NowMs() + kFinalUpdateMs);
 }
 
 // The glyph mode the locale's character set calls for: the ASCII fallback only for an 8-bit
@@ -727,7 +732,7 @@ void HandBackTerminal() {
   // gets a short time for it, then the hand-back goes on without. A screen that the hand-back
   // leaves or erases needs no last update.
   if (KeepsScreenShown(g_term.renderer.use) && RenderUpdate()) {
-    WriteAll(g_term.tty_fd, g_term.frame.data(), g_term.frame.size(), NowMs() + kFinalUpdateMs);
+    WriteInTime(g_term.tty_fd, g_term.frame.data(), g_term.frame.size(), NowMs() + kFinalUpdateMs);
   }
   RestoreTerminal(true);
 }

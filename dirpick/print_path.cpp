@@ -6,10 +6,10 @@
 #include <wchar.h>
 #include <wctype.h>
 
-#include <cerrno>
 #include <cstdint>
 
 #include "dirpick/print_path_internal.h"
+#include "dos/dos.h"
 
 namespace dirpick {
 namespace {
@@ -142,17 +142,6 @@ std::string QuoteInCurrentLocale(std::string_view name) {
   return out;
 }
 
-// Writes all bytes; false when the descriptor fails.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string QuoteHostNameIn(std::string_view name, locale_t locale) {
@@ -178,7 +167,7 @@ std::string QuoteHostName(std::string_view name) {
 bool PrintHostPath(int fd, std::string_view path, char terminator) {
   std::string text = isatty(fd) ? QuoteHostName(path) : std::string(path);
   text += terminator;
-  return WriteAll(fd, text);
+  return dos::WriteAll(fd, text.data(), text.size());
 }
 
 }  // namespace dirpick

@@ -39,6 +39,20 @@ inline constexpr std::uint8_t kErrorWriteFault = 101;  // a console write that f
 inline constexpr std::uint8_t kErrorStackOverflow = 202;
 inline constexpr std::uint8_t kErrorHeapOverflow = 203;
 
+// ---- Writing whole buffers ------------------------------------------------------------------
+
+// Asked by WriteAll each time the descriptor is full: the longest it may wait for room now, in
+// milliseconds (it asks again after that), or a negative number to give the write up. context
+// is the one given to WriteAll.
+using WriteWait = int (*)(void* context);
+
+// Writes all bytes to a descriptor: a write cut short by a signal is made again, and a
+// non-blocking descriptor that is full is waited for with poll, as long as it takes or as long
+// as may_wait allows. True when every byte was written; false when a write fails or may_wait
+// gives up. Async-signal-safe when may_wait is.
+bool WriteAll(int fd, const void* bytes, std::size_t length, WriteWait may_wait = nullptr,
+              void* context = nullptr);
+
 // ---- Heap arena for entry lists -------------------------------------------------------------
 
 // A position in the entry arena, returned by MarkEntryArena.

@@ -1,7 +1,9 @@
 // Program end and fatal run-time errors: the terminal is handed back once, then the report
-// goes straight to file descriptor 2 so that it comes out whatever state stdio is in.
+// goes straight to file descriptor 2 so that it comes out whatever state stdio is in; and
+// WriteAll, the one routine that writes a whole buffer to a descriptor, for that report and for
+// the layers above.
 #include <dlfcn.h>
-#include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,22 +39,26 @@ std::uintptr_t ImageOffsetOf(const void* address) {
   return where >= base ? where - base : where;
 }
 
-// Writes all of text to standard error, waiting out a non-blocking descriptor and signals.
-void WriteAllToStandardError(const char* text, std::size_t length) {
-  const int flags = fcntl(STDERR_FILENO, F_GETFL);
-  if (flags >= 0 && (flags & O_NONBLOCK) != 0) fcntl(STDERR_FILENO, F_SETFL, flags & ~O_NONBLOCK);
-  while (length > 0) {
-    const ssize_t written = write(STDERR_FILENO, text, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text += written;
-    length -= static_cast<std::size_t>(written);
-  }
-}
-
 }  // namespace
+
+bool WriteAll(int fd, const void* bytes, std::size_t length, WriteWait may_wait, void* context) {
+  const char* next = static_cast<const char*>(bytes);
+  while (length > 0) {
+    const ssize_t written = write(fd, next, length);
+    if (written > 0) {
+      next += written;
+      length -= static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written == 0 || errno != EAGAIN) return false;
+    const int wait_ms = may_wait != nullptr ? may_wait(context) : -1;
+    if (may_wait != nullptr && wait_ms < 0) return false;
+    pollfd room{fd, POLLOUT, 0};
+    poll(&room, 1, wait_ms);
+  }
+  return true;
+}
 
 void SetHandBack(void (*hand_back)()) {
   runtime.hand_back.store(hand_back);
@@ -90,7 +96,7 @@ void RunErrorAt(std::uint8_t code, const void* address) {
     report.push_back('\n');
   }
   std::fflush(stdout);
-  WriteAllToStandardError(report.data(), report.size());
+  WriteAll(STDERR_FILENO, report.data(), report.size());
   std::exit(code);
 }
 
