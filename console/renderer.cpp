@@ -1,10 +1,12 @@
 // The terminal renderer: a cell diff between the front copy and the emulated screen, sent as
-// cursor moves, SGR changes and glyphs in one string.
+// cursor moves, SGR changes and glyphs in one string, and the pieces of it that the hand-back
+// shares (renderer_internal.h).
 #include "console/renderer.h"
 
 #include <algorithm>
 #include <string_view>
 
+#include "console/renderer_internal.h"
 #include "dos/code_page.h"
 
 namespace console {
@@ -13,12 +15,6 @@ namespace {
 
 constexpr int kCellCount = kScreenColumns * kScreenRows;
 constexpr int kPastLastColumn = kScreenColumns;  // cursor state after writing column 79
-// Plain style, cursor home, visible area cleared.
-constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[H\x1b[2J";
-// The xterm mouse reports: button presses and releases (1000), with coordinates in the SGR form
-// (1006), which has no limit on the coordinates; off in the reverse order.
-constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
-constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
 
 // One glyph as the bytes that show it (at most 3 for code page 437's UTF-8 forms).
 struct GlyphBytes {
@@ -73,40 +69,6 @@ constexpr std::uint8_t kMonoBold = 0x01;
 constexpr std::uint8_t kMonoUnderline = 0x02;
 constexpr std::uint8_t kMonoReverse = 0x04;
 constexpr std::uint8_t kMonoBlink = 0x08;
-
-// A cell as the terminal is to show it.
-struct Display {
-  std::uint8_t glyph;
-  std::uint8_t style;  // colour mode: the attribute itself; monochrome: kMono* bits
-};
-
-// Works out how a cell looks. A monochrome adapter shows black on light grey as reverse
-// video, black on anything else as nothing at all, foreground 1 as underlined, every other
-// foreground as normal text; bit 3 makes it intense and bit 7 makes it blink.
-Display DisplayOf(ColorMode mode, std::uint8_t ch, std::uint8_t attr) {
-  if (mode == ColorMode::kColor) return {ch, attr};
-  const int fg = attr & 0x07;
-  const int bg = (attr >> 4) & 0x07;
-  const std::uint8_t blink = (attr & 0x80) ? kMonoBlink : 0;
-  const std::uint8_t bold = (attr & 0x08) ? kMonoBold : 0;
-  if (fg == 0 && bg == 7) return {ch, static_cast<std::uint8_t>(kMonoReverse | blink)};
-  if (fg == 0) return {0x20, 0};  // invisible: shown as a blank
-  if (fg == 1) return {ch, static_cast<std::uint8_t>(kMonoUnderline | bold | blink)};
-  return {ch, static_cast<std::uint8_t>(bold | blink)};
-}
-
-// Appends a number in decimal into a fixed buffer; returns the new length.
-std::size_t PutNumber(int n, char* out, std::size_t length, std::size_t capacity) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (count > 0 && length < capacity)
-    out[length++] = digits[--count];
-  return length;
-}
 
 // Appends a non-negative number in decimal.
 void AppendNumber(int n, std::string& out) {
@@ -337,16 +299,6 @@ void WriteGlyph(Renderer& r, const GlyphTable& glyphs, std::uint8_t glyph, std::
 
 constexpr std::string_view kNotice = "Please enlarge the terminal to at least 80x25.";
 
-// The notice cut to a terminal's width.
-std::string_view NoticeFor(int columns) {
-  return kNotice.substr(0, static_cast<std::size_t>(columns > 0 ? columns : 0));
-}
-
-// True for a terminal size below the screen's 80x25.
-bool IsTooSmall(int rows, int columns) {
-  return rows < kScreenRows || columns < kScreenColumns;
-}
-
 // Shows the notice that asks for a larger terminal, cut to the terminal's width.
 void ShowNotice(Renderer& r, std::string& out) {
   out += kResetAndClear;
@@ -357,29 +309,6 @@ void ShowNotice(Renderer& r, std::string& out) {
   ForgetTerminal(r);
   r.term_cursor_shown = cursor_shown;
   r.notice_shown = true;
-}
-
-// Appends text into a fixed buffer; returns the new length.
-std::size_t PutText(std::string_view text, char* out, std::size_t length, std::size_t capacity) {
-  for (char c : text) {
-    if (length >= capacity) break;
-    out[length++] = c;
-  }
-  return length;
-}
-
-// One of the use's screen-switching strings, up to its NUL (or the end of its room). Safe in a
-// signal handler.
-std::string_view SwitchString(const char (&text)[kScreenSwitchBytes]) {
-  std::size_t length = 0;
-  while (length < kScreenSwitchBytes && text[length] != '\0')
-    ++length;
-  return {text, length};
-}
-
-// True when the program draws on the alternate screen.
-bool UsesAlternateScreen(const TerminalUse& use) {
-  return use.enter_alternate[0] != '\0' && use.leave_alternate[0] != '\0';
 }
 
 // Places the screen on the terminal: in the middle of a larger terminal for a centred use
@@ -404,13 +333,6 @@ void EnterModes(Renderer& r, std::string& out) {
 using Wanted = std::array<Display, kCellCount>;
 // For each cell, the first cell at or after it that an update must send; kCellCount for none.
 using NextChange = std::array<std::int16_t, kCellCount + 1>;
-
-// True for the bytes whose glyph is the plain space, which is what an erased cell shows: 00h
-// and 20h, which are also the blanks the hand-back looks past. (FFh, a no-break space, is
-// written as it is.)
-bool IsBlankGlyph(std::uint8_t glyph) {
-  return glyph == 0x20 || glyph == 0x00;
-}
 
 // True when cells erased with the terminal set to a style look exactly like blanks written in
 // it. On the monochrome adapter that is normal text alone, the terminal's default colours: its
@@ -604,6 +526,53 @@ void DrawCells(Renderer& r, const GlyphTable& glyphs, const Wanted& wanted,
 
 }  // namespace
 
+Display DisplayOf(ColorMode mode, std::uint8_t ch, std::uint8_t attr) {
+  if (mode == ColorMode::kColor) return {ch, attr};
+  const int fg = attr & 0x07;
+  const int bg = (attr >> 4) & 0x07;
+  const std::uint8_t blink = (attr & 0x80) ? kMonoBlink : 0;
+  const std::uint8_t bold = (attr & 0x08) ? kMonoBold : 0;
+  if (fg == 0 && bg == 7) return {ch, static_cast<std::uint8_t>(kMonoReverse | blink)};
+  if (fg == 0) return {0x20, 0};  // invisible: shown as a blank
+  if (fg == 1) return {ch, static_cast<std::uint8_t>(kMonoUnderline | bold | blink)};
+  return {ch, static_cast<std::uint8_t>(bold | blink)};
+}
+
+bool IsBlankGlyph(std::uint8_t glyph) {
+  return glyph == 0x20 || glyph == 0x00;
+}
+
+bool IsTooSmall(int rows, int columns) {
+  return rows < kScreenRows || columns < kScreenColumns;
+}
+
+std::string_view NoticeFor(int columns) {
+  return kNotice.substr(0, static_cast<std::size_t>(columns > 0 ? columns : 0));
+}
+
+bool UsesAlternateScreen(const TerminalUse& use) {
+  return use.enter_alternate[0] != '\0' && use.leave_alternate[0] != '\0';
+}
+
+std::string_view SwitchString(const char (&text)[kScreenSwitchBytes]) {
+  std::size_t length = 0;
+  while (length < kScreenSwitchBytes && text[length] != '\0')
+    ++length;
+  return {text, length};
+}
+
+std::size_t PutNumber(int n, char* out, std::size_t length, std::size_t capacity) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (count > 0 && length < capacity)
+    out[length++] = digits[--count];
+  return length;
+}
+
 bool KeepsScreenShown(const TerminalUse& use) {
   return !UsesAlternateScreen(use) && !use.clear_at_end;
 }
@@ -701,66 +670,6 @@ void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out)
     out += blank_out;
     r = blank;
   }
-}
-
-std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int terminal_columns,
-                           char* out, std::size_t capacity) {
-  const Renderer& r = renderer;
-  // Until the first frame after the start or a resume, the modes are not on and the terminal
-  // shows nothing of the program's that the hand-back would have to take away.
-  const bool modes_on = !r.modes_pending;
-  std::size_t n = 0;
-  if (r.use.mouse && modes_on) n = PutText(kMouseOff, out, n, capacity);
-  if (UsesAlternateScreen(r.use)) {
-    // The colours and the cursor come after the switch: leaving may bring back the cursor's
-    // state from the time the alternate screen was entered, its visibility included on some
-    // terminals, and whatever hid it then must not hide it now.
-    if (modes_on) n = PutText(SwitchString(r.use.leave_alternate), out, n, capacity);
-    return PutText("\x1b[0m\x1b[?25h", out, n, capacity);
-  }
-  if (r.use.clear_at_end) {
-    n = PutText("\x1b[0m", out, n, capacity);
-    if (modes_on) n = PutText("\x1b[2J\x1b[H", out, n, capacity);
-    return PutText("\x1b[?25h", out, n, capacity);
-  }
-  // Nothing of the program's is in view yet: the cursor stays where it is.
-  if (!r.drawn) return PutText("\x1b[0m\x1b[?25h", out, n, capacity);
-  const int rows = terminal_rows > 0 ? terminal_rows : r.terminal_rows;
-  const int columns = terminal_columns > 0 ? terminal_columns : r.terminal_columns;
-  const bool too_small = IsTooSmall(rows, columns);
-  if (too_small && !r.notice_shown) {
-    n = PutText(kResetAndClear, out, n, capacity);
-    n = PutText(NoticeFor(columns), out, n, capacity);
-  }
-  n = PutText("\x1b[0m\x1b[?25h", out, n, capacity);
-  int target_row = 0;  // 0-based row that the cursor goes to
-  if (too_small || r.notice_shown) {
-    target_row = 1;
-  } else if (r.front_known) {
-    // A cell counts as blank when it shows as a blank in 07h would: on the monochrome adapter
-    // that includes the attributes that show the same (and every invisible cell).
-    const Display blank = DisplayOf(r.color_mode, 0x20, 0x07);
-    for (int row = kScreenRows - 1; row >= 0 && target_row == 0; --row) {
-      for (int column = 0; column < kScreenColumns; ++column) {
-        const int i = row * kScreenColumns + column;
-        const bool is_blank = IsBlankGlyph(r.front_glyph[i]) && r.front_style[i] == blank.style;
-        if (!is_blank) {
-          target_row = row + 1;
-          break;
-        }
-      }
-    }
-  }
-  const int last_row = (rows < kScreenRows && rows > 0 ? rows : kScreenRows) - 1;
-  const bool below_last = target_row > last_row;
-  // The rows of a screen in view count from where it stands on the terminal; the notice
-  // stands at the top.
-  const int offset = too_small || r.notice_shown ? 0 : r.offset_row;
-  n = PutText("\x1b[", out, n, capacity);
-  n = PutNumber(offset + (below_last ? last_row : target_row) + 1, out, n, capacity);
-  n = PutText("H", out, n, capacity);
-  if (below_last) n = PutText("\r\n", out, n, capacity);
-  return n;
 }
 
 }  // namespace console

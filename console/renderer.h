@@ -1,7 +1,9 @@
 // The terminal renderer: turns the emulated 80x25 screen into the bytes that bring a real
 // terminal up to date. It keeps a front copy of what the terminal shows (cells, cursor, cursor
 // visibility, the current SGR state) and sends only what changed, as plain ANSI sequences. It
-// does no I/O: the caller writes what it produces.
+// does no I/O: the caller writes what it produces. The bytes that hand the terminal back are
+// made from the same record beside the signal handlers (FormatHandBack, in
+// terminal_hand_back.cpp).
 #pragma once
 
 #include <array>
@@ -63,7 +65,9 @@ struct ScreenImage {
   bool cursor_shown = true;
 };
 
-// The renderer's record. Start it with ResetRenderer; fields are private to renderer.cpp.
+// The renderer's record. Start it with ResetRenderer; only the routines declared here change
+// it. The terminal backend and the hand-back read it: the size, the offset, the use, the front
+// copy.
 struct Renderer {
   ColorMode color_mode = ColorMode::kColor;
   GlyphMode glyph_mode = GlyphMode::kUtf8;

@@ -1,0 +1,55 @@
+// What the renderer shares with the hand-back, whose bytes are made beside the signal handlers
+// (terminal_hand_back.cpp): the mode strings, how a cell looks, the notice for a terminal too
+// small for the screen, and the pieces that fill a fixed buffer. Private to the console: only
+// console/ and its tests include this header, and it is not installed. Everything here
+// allocates nothing and touches no global state, so it may run in a signal handler.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "console/renderer.h"
+
+namespace console {
+
+// Plain style, cursor home, visible area cleared.
+inline constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[H\x1b[2J";
+// The xterm mouse reports: button presses and releases (1000), with coordinates in the SGR form
+// (1006), which has no limit on the coordinates; off in the reverse order.
+inline constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+inline constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
+
+// A cell as the terminal is to show it.
+struct Display {
+  std::uint8_t glyph;
+  std::uint8_t style;  // colour mode: the attribute itself; monochrome: the renderer's kMono* bits
+};
+
+// Works out how a cell looks. A monochrome adapter shows black on light grey as reverse
+// video, black on anything else as nothing at all, foreground 1 as underlined, every other
+// foreground as normal text; bit 3 makes it intense and bit 7 makes it blink.
+Display DisplayOf(ColorMode mode, std::uint8_t ch, std::uint8_t attr);
+
+// True for the bytes whose glyph is the plain space, which is what an erased cell shows: 00h
+// and 20h, which are also the blanks the hand-back looks past. (FFh, a no-break space, is
+// written as it is.)
+bool IsBlankGlyph(std::uint8_t glyph);
+
+// True for a terminal size below the screen's 80x25.
+bool IsTooSmall(int rows, int columns);
+
+// The notice that asks for a larger terminal, cut to a terminal's width.
+std::string_view NoticeFor(int columns);
+
+// True when the program draws on the alternate screen.
+bool UsesAlternateScreen(const TerminalUse& use);
+
+// One of the use's screen-switching strings, up to its NUL (or the end of its room). Safe in a
+// signal handler.
+std::string_view SwitchString(const char (&text)[kScreenSwitchBytes]);
+
+// Appends a number in decimal into a fixed buffer; returns the new length.
+std::size_t PutNumber(int n, char* out, std::size_t length, std::size_t capacity);
+
+}  // namespace console

@@ -1,0 +1,293 @@
+// The terminal backend's signal handlers and its hand-back: the terminal restored on every way
+// out (a stop, an ending signal, a lost terminal, the program's end) within a short time, and
+// the bytes that do it. Everything a handler reaches is async-signal-safe.
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "console/renderer_internal.h"
+#include "console/terminal_internal.h"
+#include "dos/dos.h"
+
+namespace console {
+
+namespace {
+
+// Signals whose default action ends the program (SIGINT aside, which is the break key): the
+// terminal is handed back, then the signal is raised again with its default action, so the
+// program ends with that signal's own status. The real-time signals, which end it too, are
+// added from SIGRTMIN to SIGRTMAX where the handlers are installed. SIGKILL cannot be caught.
+constexpr int kEndingSignals[] = {
+    SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGSEGV, SIGBUS,  SIGFPE,
+    SIGILL,  SIGABRT, SIGSYS,    SIGTRAP, SIGXCPU, SIGXFSZ, SIGUSR1,
+    SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT,
+};
+
+// An alternate stack, so that the hand-back still runs after a stack overflow.
+alignas(16) char signal_stack[64 * 1024];
+
+// How long WriteInTime may still wait: its deadline and what may bring one on.
+struct WriteLimit {
+  std::int64_t deadline_ms;  // monotonic time; -1 none yet
+  bool (*hurry)();           // asked while there is no deadline; nullptr never
+};
+
+// dos::WriteAll's question whenever the terminal is full: a wait of 100 ms at most, cut to what
+// is left before the deadline, which hurry brings on (kHandBackWriteMs from when it first says
+// yes); -1, giving the write up, once the deadline has passed. Async-signal-safe.
+int MayWaitMs(void* context) {
+  WriteLimit& limit = *static_cast<WriteLimit*>(context);
+  if (limit.deadline_ms < 0 && limit.hurry != nullptr && limit.hurry()) {
+    limit.deadline_ms = NowMs() + kHandBackWriteMs;
+  }
+  int wait_ms = 100;
+  if (limit.deadline_ms >= 0) {
+    const std::int64_t left = limit.deadline_ms - NowMs();
+    if (left <= 0) return -1;
+    wait_ms = static_cast<int>(left < wait_ms ? left : wait_ms);
+  }
+  return wait_ms;
+}
+
+// Wakes WaitKey from a signal handler. Async-signal-safe.
+void WakeUp() {
+  const int saved_errno = errno;
+  const char byte = 'w';
+  if (terminal.wake_write_fd >= 0) {
+    [[maybe_unused]] const ssize_t n = write(terminal.wake_write_fd, &byte, 1);
+  }
+  errno = saved_errno;
+}
+
+// Restores the terminal's modes, colours and cursor: the modes first, then the bytes, which are
+// given up when the terminal does not take them within a short time. The final hand-back runs
+// once; the one for a stop (Ctrl-Z) may run again after each resume. Async-signal-safe.
+void RestoreTerminal(bool final) {
+  if (final && terminal.handed_back.exchange(true)) return;
+  if (terminal.tty_fd < 0) return;
+  const int saved_errno = errno;
+  tcsetattr(terminal.tty_fd, TCSANOW, &terminal.saved_modes);
+  int height = 0;
+  int width = 0;
+  TerminalSizeNow(height, width);
+  char bytes[kHandBackBytes];
+  const std::size_t length = FormatHandBack(terminal.renderer, height, width, bytes, sizeof bytes);
+  WriteInTime(terminal.tty_fd, bytes, length, NowMs() + kHandBackWriteMs);
+  NoteHandedBack(terminal.renderer);
+  errno = saved_errno;
+}
+
+// Sets raw mode again after a stop, unless the program is ending. Async-signal-safe.
+void ResumeTerminal() {
+  if (terminal.suspended && !terminal.handed_back.load()) {
+    tcsetattr(terminal.tty_fd, TCSANOW, &terminal.raw_modes);
+    terminal.suspended = 0;
+  }
+  terminal.resume_pending = 1;
+  WakeUp();
+}
+
+// SIGINT: the break key.
+void OnInterrupt(int) {
+  NoteBreak();
+  terminal.break_pending = 1;
+  WakeUp();
+}
+
+// SIGWINCH: the terminal's size changed.
+void OnResize(int) {
+  terminal.resize_pending = 1;
+  WakeUp();
+}
+
+void InstallHandler(int sig, void (*handler)(int), int flags);
+
+// SIGTSTP: hand the terminal back, stop, and set it up again once continued.
+void OnSuspend(int) {
+  if (!terminal.handed_back.load()) {
+    terminal.suspended = 1;
+    RestoreTerminal(false);
+  }
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  InstallHandler(SIGTSTP, &OnSuspend, SA_RESTART);
+  ResumeTerminal();
+}
+
+// SIGCONT: continued (also after a stop that did not go through SIGTSTP).
+void OnContinue(int) {
+  ResumeTerminal();
+}
+
+// The ending signals: hand back, then end by the signal's default action.
+void OnEndingSignal(int sig) {
+  RestoreTerminal(true);
+  signal(sig, SIG_DFL);
+  raise(sig);  // delivered when the handler returns (a fault recurs at once)
+}
+
+// Installs a signal handler with the given flags. Async-signal-safe.
+void InstallHandler(int sig, void (*handler)(int), int flags) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(sig, &action, nullptr);
+}
+
+// Calls f for every signal that ends the program by default, SIGINT aside.
+template <typename F>
+void ForEachEndingSignal(F f) {
+  for (int sig : kEndingSignals)
+    f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    f(sig);
+}
+
+// Appends text into a fixed buffer; returns the new length.
+std::size_t PutText(std::string_view text, char* out, std::size_t length, std::size_t capacity) {
+  for (char c : text) {
+    if (length >= capacity) break;
+    out[length++] = c;
+  }
+  return length;
+}
+
+}  // namespace
+
+bool WriteInTime(int fd, const char* bytes, std::size_t length, std::int64_t deadline_ms,
+                 bool (*hurry)()) {
+  WriteLimit limit{deadline_ms, hurry};
+  return dos::WriteAll(fd, bytes, length, &MayWaitMs, &limit);
+}
+
+void TerminalSizeNow(int& height, int& width) {
+  winsize size{};
+  height = 0;
+  width = 0;
+  if (ioctl(terminal.tty_fd, TIOCGWINSZ, &size) == 0) {
+    height = size.ws_row;
+    width = size.ws_col;
+  }
+}
+
+void InstallHandlers() {
+  stack_t stack{};
+  stack.ss_sp = signal_stack;
+  stack.ss_size = sizeof signal_stack;
+  sigaltstack(&stack, nullptr);
+  InstallHandler(SIGINT, &OnInterrupt, SA_RESTART);
+  InstallHandler(SIGWINCH, &OnResize, SA_RESTART);
+  InstallHandler(SIGTSTP, &OnSuspend, SA_RESTART);
+  InstallHandler(SIGCONT, &OnContinue, SA_RESTART);
+  ForEachEndingSignal([](int sig) {
+    struct sigaction current;
+    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+    InstallHandler(sig, &OnEndingSignal, SA_ONSTACK);
+  });
+}
+
+void UninstallHandlers() {
+  for (int sig : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT})
+    signal(sig, SIG_DFL);
+  ForEachEndingSignal([](int sig) {
+    struct sigaction current;
+    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == &OnEndingSignal) {
+      signal(sig, SIG_DFL);
+    }
+  });
+  stack_t none{};
+  none.ss_flags = SS_DISABLE;
+  sigaltstack(&none, nullptr);
+}
+
+void EndForLostTerminal() {
+  RestoreTerminal(true);
+  signal(SIGHUP, SIG_DFL);
+  raise(SIGHUP);
+  _exit(128 + SIGHUP);
+}
+
+void HandBackTerminal() {
+  if (terminal.handed_back.load() || terminal.tty_fd < 0) return;
+  // What the program showed last is what stays in view; a terminal that has stopped reading
+  // gets a short time for it, then the hand-back goes on without. A screen that the hand-back
+  // leaves or erases needs no last update.
+  if (KeepsScreenShown(terminal.renderer.use) && RenderUpdate()) {
+    WriteInTime(terminal.tty_fd, terminal.frame.data(), terminal.frame.size(),
+                NowMs() + kFinalUpdateMs);
+  }
+  RestoreTerminal(true);
+}
+
+std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int terminal_columns,
+                           char* out, std::size_t capacity) {
+  const Renderer& r = renderer;
+  // Until the first frame after the start or a resume, the modes are not on and the terminal
+  // shows nothing of the program's that the hand-back would have to take away.
+  const bool modes_on = !r.modes_pending;
+  std::size_t n = 0;
+  if (r.use.mouse && modes_on) n = PutText(kMouseOff, out, n, capacity);
+  if (UsesAlternateScreen(r.use)) {
+    // The colours and the cursor come after the switch: leaving may bring back the cursor's
+    // state from the time the alternate screen was entered, its visibility included on some
+    // terminals, and whatever hid it then must not hide it now.
+    if (modes_on) n = PutText(SwitchString(r.use.leave_alternate), out, n, capacity);
+    return PutText("\x1b[0m\x1b[?25h", out, n, capacity);
+  }
+  if (r.use.clear_at_end) {
+    n = PutText("\x1b[0m", out, n, capacity);
+    if (modes_on) n = PutText("\x1b[2J\x1b[H", out, n, capacity);
+    return PutText("\x1b[?25h", out, n, capacity);
+  }
+  // Nothing of the program's is in view yet: the cursor stays where it is.
+  if (!r.drawn) return PutText("\x1b[0m\x1b[?25h", out, n, capacity);
+  const int rows = terminal_rows > 0 ? terminal_rows : r.terminal_rows;
+  const int columns = terminal_columns > 0 ? terminal_columns : r.terminal_columns;
+  const bool too_small = IsTooSmall(rows, columns);
+  if (too_small && !r.notice_shown) {
+    n = PutText(kResetAndClear, out, n, capacity);
+    n = PutText(NoticeFor(columns), out, n, capacity);
+  }
+  n = PutText("\x1b[0m\x1b[?25h", out, n, capacity);
+  int target_row = 0;  // 0-based row that the cursor goes to
+  if (too_small || r.notice_shown) {
+    target_row = 1;
+  } else if (r.front_known) {
+    // A cell counts as blank when it shows as a blank in 07h would: on the monochrome adapter
+    // that includes the attributes that show the same (and every invisible cell).
+    const Display blank = DisplayOf(r.color_mode, 0x20, 0x07);
+    for (int row = kScreenRows - 1; row >= 0 && target_row == 0; --row) {
+      for (int column = 0; column < kScreenColumns; ++column) {
+        const int i = row * kScreenColumns + column;
+        const bool is_blank = IsBlankGlyph(r.front_glyph[i]) && r.front_style[i] == blank.style;
+        if (!is_blank) {
+          target_row = row + 1;
+          break;
+        }
+      }
+    }
+  }
+  const int last_row = (rows < kScreenRows && rows > 0 ? rows : kScreenRows) - 1;
+  const bool below_last = target_row > last_row;
+  // The rows of a screen in view count from where it stands on the terminal; the notice
+  // stands at the top.
+  const int offset = too_small || r.notice_shown ? 0 : r.offset_row;
+  n = PutText("\x1b[", out, n, capacity);
+  n = PutNumber(offset + (below_last ? last_row : target_row) + 1, out, n, capacity);
+  n = PutText("H", out, n, capacity);
+  if (below_last) n = PutText("\r\n", out, n, capacity);
+  return n;
+}
+
+}  // namespace console
