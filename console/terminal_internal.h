@@ -1,7 +1,7 @@
-// The terminal backend's shared state and the routines its files call in one another: the
-// backend's record, the times it waits, and the seams between the start and the updates
-// (terminal.cpp), the signal handlers and the hand-back (terminal_hand_back.cpp), the key
-// intake (terminal_keys.cpp) and what the environment tells about the terminal
+// What the terminal backend's files share: the backend's record, the times it waits, and the
+// routines they call in one another. The files are the start and the updates (terminal.cpp),
+// the signal handlers and the hand-back (terminal_hand_back.cpp), the key intake
+// (terminal_keys.cpp), and what the environment tells about the terminal
 // (terminal_description.cpp). Private to the console: only console/ and its tests include this
 // header, and it is not installed.
 #pragma once
