@@ -19,10 +19,11 @@ struct UsageCase {
   bool try_help;        // a second line points at --help
 };
 
-pty_vterm::DetachedRun RunDetached(const std::vector<std::string>& args, const std::string& dir) {
+test_support::DetachedRun RunDetached(const std::vector<std::string>& args,
+                                      const std::string& dir) {
   std::vector<std::string> argv = {DIRPICK_COMMAND_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
-  return pty_vterm::RunWithoutTerminal(test_support::XtermRun(argv, dir), 10s);
+  return test_support::RunWithoutTerminal(test_support::XtermRun(argv, dir), 10s);
 }
 
 TEST(CommandUsage, BadOptionsAndFoldersAreOneLineAndStatusTwo) {
@@ -80,7 +81,7 @@ TEST(CommandUsage, BadOptionsAndFoldersAreOneLineAndStatusTwo) {
   };
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    const pty_vterm::DetachedRun run = RunDetached(c.args, dir.Path());
+    const test_support::DetachedRun run = RunDetached(c.args, dir.Path());
     ASSERT_FALSE(run.timed_out);
     EXPECT_TRUE(run.status.exited);
     EXPECT_EQ(run.status.code, 2);
@@ -93,7 +94,7 @@ TEST(CommandUsage, BadOptionsAndFoldersAreOneLineAndStatusTwo) {
 
 TEST(CommandUsage, WithoutATerminalItSaysSoAndEndsWithTwo) {
   test_support::FixtureDir dir(std::vector<test_support::HostEntry>{{"readme.txt"}});
-  const pty_vterm::DetachedRun run = RunDetached({}, dir.Path());
+  const test_support::DetachedRun run = RunDetached({}, dir.Path());
   EXPECT_EQ(run.status.code, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
@@ -101,7 +102,7 @@ TEST(CommandUsage, WithoutATerminalItSaysSoAndEndsWithTwo) {
 
 TEST(CommandUsage, NothingToChooseIsOneLineAndStatusOneWithoutTheTerminal) {
   test_support::FixtureDir dir({{".hidden"}, {"fifo", test_support::EntryKind::kFifo}});
-  const pty_vterm::DetachedRun run = RunDetached({}, dir.Path());
+  const test_support::DetachedRun run = RunDetached({}, dir.Path());
   EXPECT_EQ(run.status.code, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "dirpick: .: nothing to choose (no file and no folder)\n");
@@ -117,7 +118,7 @@ TEST(CommandUsage, HelpVersionAndShellSnippetsGoToStandardOutput) {
                                              {"--shell=zsh"},
                                              {"--shell", "fish"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
-    const pty_vterm::DetachedRun run = RunDetached(args, dir.Path());
+    const test_support::DetachedRun run = RunDetached(args, dir.Path());
     EXPECT_EQ(run.status.code, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_FALSE(run.out.empty());

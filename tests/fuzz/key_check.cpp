@@ -26,7 +26,7 @@ namespace {
 
 using console::KeyEvent;
 using console::KeyParser;
-using renderer_output::Quoted;
+using test_support::Quoted;
 
 // The longest key string a terminal description may add; the parser holds no more.
 constexpr std::size_t kMaxKeyString = 32;

@@ -143,7 +143,7 @@ TEST_F(Session, CapturesStandardStreamsApartFromTheTerminal) {
     ASSERT_EQ(write(fd, "in", 2), 2);
     close(fd);
   }
-  pty_vterm::LaunchOptions run =
+  LaunchOptions run =
       XtermRun({"/bin/sh", "-c", "printf out; printf err >&2; cat; printf 'on the tty' >/dev/tty"},
                dir.Path());
   run.capture_stdout = true;
@@ -157,7 +157,7 @@ TEST_F(Session, CapturesStandardStreamsApartFromTheTerminal) {
   EXPECT_EQ(term_.RowText(0), "on the tty");
 
   run.argv = {"/bin/sh", "-c", "cat; printf err >&2"};
-  const pty_vterm::DetachedRun detached = pty_vterm::RunWithoutTerminal(run, kLimit);
+  const DetachedRun detached = RunWithoutTerminal(run, kLimit);
   EXPECT_EQ(detached.out, "in");
   EXPECT_EQ(detached.err, "err");
 }
