@@ -12,18 +12,18 @@
 namespace {
 
 using namespace std::chrono_literals;
-using test_support::EntryKind;
 using test_support::FixtureDir;
 using test_support::HostEntry;
 using test_support::ScreenUse;
+using test_support::TreeEntryKind;
 namespace xterm = test_support::xterm;
 
 // The folder most tests walk: files, a folder with a file in it, a long name with an alias and a
 // link. Sorted: "..", LINK.TXT, LONGFI~1.TXT, NOTES.TXT, README.TXT, SUB\ in the first row.
 const std::vector<HostEntry> kTree = {
     {"readme.txt"},       {"notes.txt"},
-    {"longfilename.txt"}, {"sub", EntryKind::kDirectory},
-    {"sub/inner.txt"},    {"link.txt", EntryKind::kLink, "readme.txt"},
+    {"longfilename.txt"}, {"sub", TreeEntryKind::kDirectory},
+    {"sub/inner.txt"},    {"link.txt", TreeEntryKind::kLink, "readme.txt"},
 };
 
 class CommandTest : public test_support::SessionTest {

@@ -27,7 +27,7 @@ test_support::DetachedRun RunDetached(const std::vector<std::string>& args,
 }
 
 TEST(CommandUsage, BadOptionsAndFoldersAreOneLineAndStatusTwo) {
-  test_support::FixtureDir dir({{"readme.txt"}, {"sub", test_support::EntryKind::kDirectory}});
+  test_support::FixtureDir dir({{"readme.txt"}, {"sub", test_support::TreeEntryKind::kDirectory}});
   const UsageCase cases[] = {
       {{"--nope"}, "dirpick: unknown option --nope", true},
       {{"-x"}, "dirpick: unknown option -x", true},
@@ -101,7 +101,7 @@ TEST(CommandUsage, WithoutATerminalItSaysSoAndEndsWithTwo) {
 }
 
 TEST(CommandUsage, NothingToChooseIsOneLineAndStatusOneWithoutTheTerminal) {
-  test_support::FixtureDir dir({{".hidden"}, {"fifo", test_support::EntryKind::kFifo}});
+  test_support::FixtureDir dir({{".hidden"}, {"fifo", test_support::TreeEntryKind::kFifo}});
   const test_support::DetachedRun run = RunDetached({}, dir.Path());
   EXPECT_EQ(run.status.code, 1);
   EXPECT_EQ(run.out, "");

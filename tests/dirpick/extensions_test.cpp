@@ -15,7 +15,7 @@
 namespace dirpick_test {
 namespace {
 
-using test_support::EntryKind;
+using test_support::TreeEntryKind;
 
 // The additions' hooks are plain function pointers: they report to these.
 struct HookRecord {
@@ -85,8 +85,8 @@ class ExtensionsTest : public PickerFixture {
 };
 
 const std::vector<test_support::HostEntry> kTree = {
-    {"sub", EntryKind::kDirectory},
-    {"long directory", EntryKind::kDirectory},
+    {"sub", TreeEntryKind::kDirectory},
+    {"long directory", TreeEntryKind::kDirectory},
     {"readme.txt"},
     {"longfilename.txt"},
 };

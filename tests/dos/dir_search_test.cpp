@@ -21,8 +21,8 @@
 namespace dos {
 namespace {
 
-using test_support::EntryKind;
 using test_support::HostEntry;
+using test_support::TreeEntryKind;
 
 // One directory's worth of awkward host names.
 const std::vector<HostEntry>& FixtureEntries() {
@@ -39,18 +39,18 @@ const std::vector<HostEntry>& FixtureEntries() {
       {"bad\xFF.txt"},                   // invalid UTF-8
       {"ctl\x01.txt"},                   // a control byte
       {std::string(251, 'x') + ".txt"},  // 255 bytes
-      {"ro.txt", EntryKind::kReadOnlyFile},
-      {"fifo", EntryKind::kFifo},
-      {"sock", EntryKind::kSocket},
-      {"dangling", EntryKind::kLink, "nowhere"},
-      {"goodlink", EntryKind::kLink, "readme.txt"},
-      {"dirlink", EntryKind::kLink, "subdir"},
-      {"subdir", EntryKind::kDirectory},
+      {"ro.txt", TreeEntryKind::kReadOnlyFile},
+      {"fifo", TreeEntryKind::kFifo},
+      {"sock", TreeEntryKind::kSocket},
+      {"dangling", TreeEntryKind::kLink, "nowhere"},
+      {"goodlink", TreeEntryKind::kLink, "readme.txt"},
+      {"dirlink", TreeEntryKind::kLink, "subdir"},
+      {"subdir", TreeEntryKind::kDirectory},
       {"subdir/inner.txt"},
       {"subdir/Long Inner Name.txt"},
-      {"long directory", EntryKind::kDirectory},
+      {"long directory", TreeEntryKind::kDirectory},
       {"long directory/f.txt"},
-      {".git", EntryKind::kDirectory},
+      {".git", TreeEntryKind::kDirectory},
   };
   return entries;
 }

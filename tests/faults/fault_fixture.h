@@ -15,11 +15,11 @@
 namespace faults {
 
 using namespace std::chrono_literals;
-using test_support::EntryKind;
 using test_support::FixtureDir;
 using test_support::HostEntry;
 using test_support::kDriverPrompt;
 using test_support::kLimit;
+using test_support::TreeEntryKind;
 namespace xterm = test_support::xterm;
 
 // How to start the driver: in dir, on an xterm, plus the extra environment entries given.

@@ -58,13 +58,13 @@ TEST_F(InputFaults, OddNamesAreListedSafelyAndOthersLeftOut) {
       {std::string(251, 'n') + ".txt"},
       {"Twin.txt"},
       {"TWIN.TXT"},
-      {"link.txt", EntryKind::kLink, "plain.txt"},
+      {"link.txt", TreeEntryKind::kLink, "plain.txt"},
       {".hidden"},
-      {"subdir", EntryKind::kDirectory},
-      {"fifo", EntryKind::kFifo},
-      {"sock", EntryKind::kSocket},
-      {"dangling", EntryKind::kLink, "no-such-target"},
-      {"fifolink", EntryKind::kLink, "fifo"},
+      {"subdir", TreeEntryKind::kDirectory},
+      {"fifo", TreeEntryKind::kFifo},
+      {"sock", TreeEntryKind::kSocket},
+      {"dangling", TreeEntryKind::kLink, "no-such-target"},
+      {"fifolink", TreeEntryKind::kLink, "fifo"},
   };
   constexpr std::size_t kOrdinaryFiles = 13;  // plain.txt to link.txt
   FixtureDir dir(entries);

@@ -108,8 +108,8 @@ PickCase ReadCase(const std::uint8_t* data, std::size_t size) {
   const int name_count = c.flags & 0x07;
   for (int i = 0; i < name_count; ++i) {
     const std::uint8_t head = in.Byte();
-    c.entries.push_back(
-        {in.Bytes(head & 0x1F), (head & 0x80) != 0 ? EntryKind::kDirectory : EntryKind::kFile});
+    c.entries.push_back({in.Bytes(head & 0x1F),
+                         (head & 0x80) != 0 ? TreeEntryKind::kDirectory : TreeEntryKind::kFile});
   }
   const std::uint8_t mask_choice = in.Byte() % 8;
   c.mask = mask_choice < kMasks.size() ? std::string(kMasks[mask_choice]) : MaskFromInput(in);
