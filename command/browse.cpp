@@ -190,7 +190,7 @@ void BarMoved(const dirpick::EntryInfo& entry) {
     return;
   }
   std::string directory, host_name;
-  if (!dos::KeptListingEntry(entry.Entry, directory, host_name)) {
+  if (!dos::KeptListingEntry(entry.Listing, entry.Entry, directory, host_name)) {
     DrawStatusLine("", attr);
     return;
   }
@@ -351,7 +351,7 @@ Outcome Browse(const Request& request) {
     }
     const dirpick::EntryInfo& picked = dirpick::PickedEntry();
     std::string directory, host_name;
-    if (!dos::KeptListingEntry(picked.Entry, directory, host_name)) {
+    if (!dos::KeptListingEntry(picked.Listing, picked.Entry, directory, host_name)) {
       walk.note = "that entry is gone";
       continue;
     }

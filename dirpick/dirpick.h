@@ -67,6 +67,7 @@ struct EntryInfo {
   std::uint8_t Attr = 0;      // its DOS attributes as the listing knows them (no read-only bit)
   std::uint32_t Entry = dos::kNoEntryNumber;  // its number in the listing kept by the run time
                                               // (dos::KeptListingEntry), with KeepHostEntries
+  std::uint32_t Listing = dos::kNoListing;    // that listing, with KeepHostEntries
 };
 
 // Returned by a key handler to let the pick go on.

@@ -36,8 +36,9 @@ struct NumberedNode {
 
 // What the last ReadEntries noted for the additions.
 struct ListState {
-  bool numbered = false;       // its nodes are NumberedNodes
-  dos::ShortString<12> start;  // the name StartHere chose; empty when none
+  bool numbered = false;                    // its nodes are NumberedNodes
+  std::uint32_t listing = dos::kNoListing;  // the run time's listing their numbers belong to
+  dos::ShortString<12> start;               // the name StartHere chose; empty when none
 };
 
 ListState list_state;
@@ -133,6 +134,7 @@ EntryNode* NewNode(const dos::SearchRec& rec) {
   if (list_state.numbered) {
     auto* numbered = new (dos::AllocateFromEntryArena(sizeof(NumberedNode))) NumberedNode;
     numbered->entry = dos::EntryNumberOf(rec);
+    list_state.listing = dos::ListingOf(rec);
     node = &numbered->node;
   } else {
     node = new (dos::AllocateFromEntryArena(sizeof(EntryNode))) EntryNode;
@@ -249,7 +251,10 @@ EntryInfo InfoOf(const EntryNode* Node) {
   EntryInfo info;
   info.Name = Node->Name;
   info.Attr = Node->Attr;
-  if (list_state.numbered) info.Entry = reinterpret_cast<const NumberedNode*>(Node)->entry;
+  if (list_state.numbered) {
+    info.Entry = reinterpret_cast<const NumberedNode*>(Node)->entry;
+    info.Listing = list_state.listing;
+  }
   return info;
 }
 

@@ -204,7 +204,8 @@ TEST_F(ExtensionsTest, KeptHostEntriesGiveTheHostNameBehindAnAlias) {
     SCOPED_TRACE(keys);
     ASSERT_EQ(Pick(keys), dirpick::PickSelected);
     std::string directory, host;
-    ASSERT_TRUE(dos::KeptListingEntry(dirpick::PickedEntry().Entry, directory, host));
+    ASSERT_TRUE(dos::KeptListingEntry(dirpick::PickedEntry().Listing, dirpick::PickedEntry().Entry,
+                                      directory, host));
     EXPECT_EQ(directory, dos::HostPathForDosPath("."));
     const std::string name = name_.Str();
     const char* expected = name == "LONGDI~1" ? "long directory"
