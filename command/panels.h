@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
+
 namespace command {
 
-// The screen row of the status line: the picker's window never reaches the last row.
-inline constexpr int kStatusRow = 25;
+// The screen row of the status line, the screen's last: the picker's window never reaches it.
+inline constexpr int kStatusRow = console::kScreenRows;
 
 // What the status line tells of one entry.
 struct EntryFacts {
