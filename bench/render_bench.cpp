@@ -75,7 +75,8 @@ Cells PickerScreen(int first_name, int bar_slot, int names = kAreaRows * kNameCo
     const int column = kAreaLeft + (slot % kNameColumns) * dirpick::ColumnWidth;
     const std::string name = NameOf(first_name + slot);
     if (slot == bar_slot) {
-      Put(cells, row, column, "\x10" + name + "\x11", kBar);
+      Put(cells, row, column,
+          glyph(dirpick::BarPointerRight) + name + glyph(dirpick::BarPointerLeft), kBar);
     } else {
       Put(cells, row, column, " " + name + " ", kNormal);
     }

@@ -37,6 +37,39 @@ std::string Shown(std::string_view value) {
   return dirpick::QuoteHostName(value);
 }
 
+// The picker's default window as --window takes it: "1,1,24,5".
+std::string DefaultWindow() {
+  const dirpick::PickerOptions defaults;
+  return std::to_string(defaults.Row) + "," + std::to_string(defaults.Col) + "," +
+         std::to_string(defaults.Rows) + "," + std::to_string(defaults.Columns);
+}
+
+// The picker's default attributes as --colors takes them: "70,1F".
+std::string DefaultColors() {
+  const dirpick::PickerOptions defaults;
+  const auto hex = [](int attr) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    return std::string{kDigits[(attr >> 4) & 0xF], kDigits[attr & 0xF]};
+  };
+  return hex(defaults.BarAttr) + "," + hex(defaults.NormalAttr);
+}
+
+// The lines of --help on the window's options, with the picker's defaults.
+std::string WindowHelp() {
+  return "      --window ROW,COL,ROWS,COLUMNS\n"
+         "                       the window's top-left cell, its height and its number of\n"
+         "                       " +
+         std::to_string(dirpick::ColumnWidth) + "-cell name columns (default " + DefaultWindow() +
+         ")\n"
+         "      --colors BAR,NORMAL\n"
+         "                       the bar's and the window's attributes in hexadecimal\n"
+         "                       (default " +
+         DefaultColors() +
+         ": black on grey, white on blue)\n"
+         "      --frame STYLE    none, double, single or ascii (default " +
+         kFrameNames[dirpick::PickerOptions{}.FrameStyle] + ")\n";
+}
+
 // Splits "a,b,c" at commas.
 std::vector<std::string_view> SplitCommas(std::string_view text) {
   std::vector<std::string_view> parts;
@@ -93,7 +126,8 @@ bool SetOption(std::string_view name, std::string_view value, Request& request,
       ok = ParseDecimal(parts[i], numbers[i]);
     if (!ok) {
       error = "dirpick: " + flag + " " + Shown(value) +
-              ": give ROW,COL,ROWS,COLUMNS as four whole numbers, such as 1,1,24,5\n";
+              ": give ROW,COL,ROWS,COLUMNS as four whole numbers, such as " + DefaultWindow() +
+              "\n";
       return false;
     }
     request.window.Row = static_cast<std::int16_t>(numbers[0]);
@@ -106,7 +140,8 @@ bool SetOption(std::string_view name, std::string_view value, Request& request,
     int normal = 0;
     if (parts.size() != 2 || !ParseHexByte(parts[0], bar) || !ParseHexByte(parts[1], normal)) {
       error = "dirpick: " + flag + " " + Shown(value) +
-              ": give BAR,NORMAL as two hexadecimal attributes 00 to FF, such as 70,1F\n";
+              ": give BAR,NORMAL as two hexadecimal attributes 00 to FF, such as " +
+              DefaultColors() + "\n";
       return false;
     }
     request.window.BarAttr = static_cast<std::int16_t>(bar);
@@ -187,29 +222,6 @@ bool CheckWindow(const Request& request, std::string& error) {
     return false;
   }
   return true;
-}
-
-// The lines of --help on the window's options, with the picker's defaults.
-std::string WindowHelp() {
-  const dirpick::PickerOptions defaults;
-  const auto hex = [](int attr) {
-    constexpr char kDigits[] = "0123456789ABCDEF";
-    return std::string{kDigits[(attr >> 4) & 0xF], kDigits[attr & 0xF]};
-  };
-  return "      --window ROW,COL,ROWS,COLUMNS\n"
-         "                       the window's top-left cell, its height and its number of\n"
-         "                       " +
-         std::to_string(dirpick::ColumnWidth) + "-cell name columns (default " +
-         std::to_string(defaults.Row) + "," + std::to_string(defaults.Col) + "," +
-         std::to_string(defaults.Rows) + "," + std::to_string(defaults.Columns) +
-         ")\n"
-         "      --colors BAR,NORMAL\n"
-         "                       the bar's and the window's attributes in hexadecimal\n"
-         "                       (default " +
-         hex(defaults.BarAttr) + "," + hex(defaults.NormalAttr) +
-         ": black on grey, white on blue)\n"
-         "      --frame STYLE    none, double, single or ascii (default " +
-         kFrameNames[defaults.FrameStyle] + ")\n";
 }
 
 }  // namespace

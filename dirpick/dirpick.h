@@ -66,6 +66,10 @@ struct PickerOptions {
   std::int16_t FrameStyle = FrameDouble;  // FrameNone .. FrameAscii
 };
 
+// The two glyphs of the bar, in code page 437, in the cells before and after the name under it.
+inline constexpr std::uint8_t BarPointerRight = 0x10;  // before the name
+inline constexpr std::uint8_t BarPointerLeft = 0x11;   // after it
+
 // The eight characters of a drawn frame style, in code page 437.
 struct FrameSet {
   std::uint8_t TopLeft = 0;

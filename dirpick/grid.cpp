@@ -14,9 +14,6 @@ namespace {
 
 GridState grid_state;
 
-constexpr std::uint8_t kPointerRight = 0x10;  // stands before the name under the bar
-constexpr std::uint8_t kPointerLeft = 0x11;   // stands after it
-
 // A list area without rows (Rows of 1 or 2 with a frame gives MaxY < 1) has nowhere to show
 // names: the grid then draws nothing at all, neither names nor bar nor scrolling, while the
 // moves still walk the list, so the keys keep working and Enter returns the entry under the
@@ -110,7 +107,7 @@ void Beep() {
 void ShowBar(const EntryNode* Node) {
   const PickerOptions& options = Options();
   console::SetCurrentAttr(static_cast<std::uint8_t>(options.BarAttr));
-  if (HasListRows()) DrawEntry(Node, kPointerRight, kPointerLeft);
+  if (HasListRows()) DrawEntry(Node, BarPointerRight, BarPointerLeft);
   console::SetCurrentAttr(static_cast<std::uint8_t>(options.NormalAttr));
   const PickerExtensions& extensions = Extensions();
   if (extensions.BarMoved != nullptr) extensions.BarMoved(extensions.Context, InfoOf(Node));

@@ -99,9 +99,11 @@ int main(int argc, char** argv) {
   }
 
   dirpick::InitDirpick();
-  // Row, Col, Rows, Columns, BarAttr, NormalAttr, FrameStyle.
-  dirpick::SetPickerOptions(kTop, kLeft, kBottom - kTop + 1, kColumns, 0x70, 0x1F,
-                            dirpick::FrameSingle);
+  // Row, Col, Rows, Columns, BarAttr, NormalAttr, FrameStyle: the default colours in a
+  // single-lined frame.
+  const dirpick::PickerOptions defaults;
+  dirpick::SetPickerOptions(kTop, kLeft, kBottom - kTop + 1, kColumns, defaults.BarAttr,
+                            defaults.NormalAttr, dirpick::FrameSingle);
   dos::ShortString<12> name;
   const std::int16_t result = dirpick::PickFile(name, "Pick one", request.mask, 0);
 
