@@ -24,8 +24,8 @@
 
 namespace {
 
-using test_support::EntryKind;
 using test_support::HostEntry;
+using test_support::TreeEntryKind;
 
 // ---- The command line --------------------------------------------------------------------------
 
@@ -261,10 +261,10 @@ TEST_F(StatusLine, LooksAtTheHostEntryBehindTheName) {
   std::string error;
   ASSERT_TRUE(tree.Create("dirpick-status-",
                           {{"file.txt"},
-                           {"sub", EntryKind::kDirectory},
-                           {"fifo", EntryKind::kFifo},
-                           {"link", EntryKind::kLink, "file.txt"},
-                           {"dangling", EntryKind::kLink, "missing"}},
+                           {"sub", TreeEntryKind::kDirectory},
+                           {"fifo", TreeEntryKind::kFifo},
+                           {"link", TreeEntryKind::kLink, "file.txt"},
+                           {"dangling", TreeEntryKind::kLink, "missing"}},
                           &error))
       << error;
   ASSERT_EQ(truncate((tree.Path() + "/file.txt").c_str(), 1'071), 0);
@@ -347,8 +347,8 @@ class CommandWalk : public StatusLine {
 // The title is the folder shown as a DOS path, shortened from the left to fit the top border
 // and left out when even its last name does not fit; --title replaces it.
 TEST_F(CommandWalk, TheTitleIsTheFolderAsADosPathThatFitsTheBorder) {
-  MakeTree({{"charlie1", EntryKind::kDirectory},
-            {"charlie1/delta123", EntryKind::kDirectory},
+  MakeTree({{"charlie1", TreeEntryKind::kDirectory},
+            {"charlie1/delta123", TreeEntryKind::kDirectory},
             {"charlie1/delta123/file.txt"}});
   std::filesystem::current_path("charlie1/delta123");
   struct Case {
@@ -381,8 +381,8 @@ TEST_F(CommandWalk, TheWindowsOptionsTheMaskAndHiddenEntries) {
             {"notes.txt"},
             {"report.pdf"},
             {".hidden.txt"},
-            {"pipe", EntryKind::kFifo},
-            {"sub", EntryKind::kDirectory},
+            {"pipe", TreeEntryKind::kFifo},
+            {"sub", TreeEntryKind::kDirectory},
             {"sub/inner.txt"},
             {"sub/inner.pdf"}});
   const timespec when[2] = {{kMoment, 0}, {kMoment, 0}};
