@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/renderer.h"
+#include "dirpick/dirpick.h"
 #include "dos/code_page.h"
 
 namespace {
@@ -22,14 +23,16 @@ constexpr console::TerminalErase kNoBce = {false, true, true};
 // The most bytes the first frame may take on a bce terminal.
 constexpr double kFirstFrameBceBytes = 2600;
 
-constexpr std::uint8_t kNormal = 0x1F;
-constexpr std::uint8_t kBar = 0x70;
-constexpr int kAreaTop = 2;  // 0-based rows 2..23 and columns 1..78 inside a frame
-constexpr int kAreaRows = 22;
+// A window of the picker's default options, its frame's top-left corner at the 0-based cell of
+// row 1 and column 0: the list area at rows 2..23 and columns 1..78, in the default colours.
+constexpr dirpick::PickerOptions kWindow{};
+constexpr auto kNormal = static_cast<std::uint8_t>(kWindow.NormalAttr);
+constexpr auto kBar = static_cast<std::uint8_t>(kWindow.BarAttr);
+constexpr int kAreaTop = 2;
+constexpr int kAreaRows = kWindow.Rows - dirpick::FrameRows(kWindow.FrameStyle);  // 22
 constexpr int kAreaLeft = 1;
-constexpr int kAreaColumns = 78;
-constexpr int kColumnWidth = 15;
-constexpr int kNameColumns = kAreaColumns / kColumnWidth;  // 5
+constexpr int kAreaColumns = dirpick::WindowWidth(kWindow.Columns) - 2;  // 78
+constexpr int kNameColumns = kWindow.Columns;                            // 5
 
 // Writes text at a 0-based cell.
 void Put(Cells& cells, int row, int column, const std::string& text, std::uint8_t attr) {
@@ -56,17 +59,24 @@ Cells PickerScreen(int first_name, int bar_slot, int names = kAreaRows * kNameCo
     cells[i] = ' ';
     cells[i + 1] = 0x07;
   }
-  Put(cells, 1, 0, "\xC9" + std::string(kAreaColumns, '\xCD') + "\xBB", kNormal);
+  const dirpick::FrameSet& frame = *dirpick::FrameCharsOf(kWindow.FrameStyle);
+  const auto glyph = [](std::uint8_t ch) { return std::string(1, static_cast<char>(ch)); };
+  const std::string horizontal(kAreaColumns, static_cast<char>(frame.Horizontal));
+  Put(cells, kAreaTop - 1, kAreaLeft - 1, glyph(frame.TopLeft) + horizontal + glyph(frame.TopRight),
+      kNormal);
   for (int row = kAreaTop; row < kAreaTop + kAreaRows; ++row) {
-    Put(cells, row, 0, "\xBA" + std::string(kAreaColumns, ' ') + "\xBA", kNormal);
+    Put(cells, row, kAreaLeft - 1,
+        glyph(frame.Vertical) + std::string(kAreaColumns, ' ') + glyph(frame.Vertical), kNormal);
   }
-  Put(cells, kAreaTop + kAreaRows, 0, "\xC8" + std::string(kAreaColumns, '\xCD') + "\xBC", kNormal);
+  Put(cells, kAreaTop + kAreaRows, kAreaLeft - 1,
+      glyph(frame.BottomLeft) + horizontal + glyph(frame.BottomRight), kNormal);
   for (int slot = 0; slot < names; ++slot) {
     const int row = kAreaTop + slot / kNameColumns;
-    const int column = kAreaLeft + (slot % kNameColumns) * kColumnWidth;
+    const int column = kAreaLeft + (slot % kNameColumns) * dirpick::ColumnWidth;
     const std::string name = NameOf(first_name + slot);
     if (slot == bar_slot) {
-      Put(cells, row, column, "\x10" + name + "\x11", kBar);
+      Put(cells, row, column,
+          glyph(dirpick::BarPointerRight) + name + glyph(dirpick::BarPointerLeft), kBar);
     } else {
       Put(cells, row, column, " " + name + " ", kNormal);
     }

@@ -59,6 +59,8 @@ constexpr int kColdRuns = 5;      // runs with the page cache dropped before eac
 constexpr int kCommandRuns = 11;  // runs of the command's two figures
 constexpr std::int64_t kStatEntries = 10000;      // the directory the stat calls are counted in
 constexpr std::int64_t kCommandEntries = 100000;  // the folder the command is timed on
+// The two kinds of names every size is measured with, in the order the tables list them.
+constexpr bench::NameKind kNameKinds[] = {bench::NameKind::kPlain, bench::NameKind::kSharedBasis};
 
 // Goals the figures are held to.
 constexpr double kListingGoal = 1.1;       // driver to `ls -U`, warm and cold
@@ -646,20 +648,8 @@ std::string MachineLine() {
   return text;
 }
 
-// Writes the tables in Markdown.
-void PrintTables(std::FILE* out, const Figures& f, const std::string& machine) {
-  const auto kinds = {bench::NameKind::kPlain, bench::NameKind::kSharedBasis};
-  std::fprintf(out, "### Whole-process figures\n\n");
-  std::fprintf(out, "Measured on %s.%s\n\n", machine.c_str(),
-               f.quick ? " A quick run: the directories of 1,000,000 entries are left out." : "");
-  std::fprintf(
-      out,
-      "Every program is started in an 80x25 pseudo-terminal (TERM=%s, whose terminfo entry has "
-      "bce); times are medians of interleaved runs, net of the cost of starting a program that "
-      "way (`/bin/true`, timed in the same runs): `ls -U >/dev/null` until it ends, the driver "
-      "until its bar is on the screen.\n\n",
-      kTerminalType);
-
+// Writes the table of the warm first listings: the driver against `ls -U`, per size and kind.
+void PrintWarmListings(std::FILE* out, const Figures& f) {
   std::fprintf(out, "First listing, warm cache:\n\n");
   std::fprintf(out,
                "| entries | names | runs | `/bin/true` | `ls -U` | driver | driver / `ls -U` | "
@@ -667,7 +657,7 @@ void PrintTables(std::FILE* out, const Figures& f, const std::string& machine) {
                kListingGoal);
   std::fprintf(out, "|--:|---|--:|--:|--:|--:|--:|---|\n");
   for (const std::int64_t n : f.sizes) {
-    for (const bench::NameKind kind : kinds) {
+    for (const bench::NameKind kind : kNameKinds) {
       const ListingTimes& t = f.listing.at({n, kind});
       const double harness_s = f.harness_by_size_s.at(n);
       const double ls_net = Net(t.ls_s, harness_s), driver_net = Net(t.driver_s, harness_s);
@@ -682,7 +672,11 @@ void PrintTables(std::FILE* out, const Figures& f, const std::string& machine) {
                    Ms(driver_net).c_str(), Ratio(driver_net, ls_net).c_str(), verdict.c_str());
     }
   }
+}
 
+// Writes the table of shared-basis names against plain ones, per entry, and the line on how
+// flat the cost per entry stays from 10,000 entries to the largest size.
+void PrintSharedBasis(std::FILE* out, const Figures& f) {
   std::fprintf(out,
                "\nShared-basis names against plain ones (the driver's net time to the first "
                "listing):\n\n");
@@ -713,29 +707,35 @@ void PrintTables(std::FILE* out, const Figures& f, const std::string& machine) {
       "(goal: at most %.1fx): %s.\n",
       Ratio(shared_at_largest, shared_at_10000).c_str(), Count(f.sizes.back()).c_str(), kFlatGoal,
       Verdict(flat_known, flat_known && shared_at_largest <= kFlatGoal * shared_at_10000).c_str());
+}
 
+// Writes the table of the cold first listings, or why there is none.
+void PrintColdListings(std::FILE* out, const Figures& f) {
   std::fprintf(out,
                "\nFirst listing, cold cache (the page cache, dentries and inodes dropped before "
                "each program, plain names, %d runs):\n\n",
                kColdRuns);
   if (f.cold.empty()) {
     std::fprintf(out, "Not measured: %s.\n", f.cold_note.c_str());
-  } else {
-    std::fprintf(out,
-                 "| entries | `/bin/true` | `ls -U` | driver | driver / `ls -U` | goal: at most "
-                 "%.1fx |\n",
-                 kListingGoal);
-    std::fprintf(out, "|--:|--:|--:|--:|--:|---|\n");
-    for (const ColdTimes& c : f.cold) {
-      const double ls_net = Net(c.ls_s, c.harness_s), driver_net = Net(c.driver_s, c.harness_s);
-      const bool known = ls_net > 0 && driver_net >= 0;
-      std::fprintf(out, "| %s | %s | %s | %s | %s | %s |\n", Count(c.entries).c_str(),
-                   Ms(c.harness_s).c_str(), Ms(ls_net).c_str(), Ms(driver_net).c_str(),
-                   Ratio(driver_net, ls_net).c_str(),
-                   Verdict(known, known && driver_net <= kListingGoal * ls_net).c_str());
-    }
+    return;
   }
+  std::fprintf(out,
+               "| entries | `/bin/true` | `ls -U` | driver | driver / `ls -U` | goal: at most "
+               "%.1fx |\n",
+               kListingGoal);
+  std::fprintf(out, "|--:|--:|--:|--:|--:|---|\n");
+  for (const ColdTimes& c : f.cold) {
+    const double ls_net = Net(c.ls_s, c.harness_s), driver_net = Net(c.driver_s, c.harness_s);
+    const bool known = ls_net > 0 && driver_net >= 0;
+    std::fprintf(out, "| %s | %s | %s | %s | %s | %s |\n", Count(c.entries).c_str(),
+                 Ms(c.harness_s).c_str(), Ms(ls_net).c_str(), Ms(driver_net).c_str(),
+                 Ratio(driver_net, ls_net).c_str(),
+                 Verdict(known, known && driver_net <= kListingGoal * ls_net).c_str());
+  }
+}
 
+// Writes the table of the peak memory's growth per entry, the driver against readdir + sort.
+void PrintMemory(std::FILE* out, const Figures& f) {
   std::fprintf(out,
                "\nPeak RSS growth at the first frame (VmHWM when the bar appears, less that of the "
                "same program in a folder of one file), against every name read with readdir into "
@@ -748,7 +748,7 @@ void PrintTables(std::FILE* out, const Figures& f, const std::string& machine) {
                kBytesPerEntryGoal, Count(kMemoryGoalEntries).c_str());
   std::fprintf(out, "|--:|---|--:|--:|--:|---|\n");
   for (const std::int64_t n : f.sizes) {
-    for (const bench::NameKind kind : kinds) {
+    for (const bench::NameKind kind : kNameKinds) {
       const Probe& p = f.probes.at({n, kind});
       const double driver = BytesPerEntry(p.driver_hwm_kib, f.baseline.driver_hwm_kib, n);
       const double floor = BytesPerEntry(p.floor_hwm_kib, f.baseline.floor_hwm_kib, n);
@@ -761,7 +761,10 @@ void PrintTables(std::FILE* out, const Figures& f, const std::string& machine) {
                        : Verdict(driver >= 0, driver >= 0 && driver <= kBytesPerEntryGoal).c_str());
     }
   }
+}
 
+// Writes the table of the bytes the driver sends for its first frame and for one bar move.
+void PrintTerminalBytes(std::FILE* out, const Figures& f) {
   std::fprintf(out,
                "\nBytes the driver sends to the terminal: everything up to and including its first "
                "frame (until the output rests after the bar appears), and one bar move (Right, "
@@ -773,7 +776,7 @@ void PrintTables(std::FILE* out, const Figures& f, const std::string& machine) {
                Count(static_cast<std::int64_t>(kFirstFrameGoal)).c_str(), kBarMoveGoal);
   std::fprintf(out, "|--:|---|--:|---|--:|---|\n");
   for (const std::int64_t n : f.sizes) {
-    for (const bench::NameKind kind : kinds) {
+    for (const bench::NameKind kind : kNameKinds) {
       const Probe& p = f.probes.at({n, kind});
       std::fprintf(
           out, "| %s | %s | %s | %s | %s | %s |\n", Count(n).c_str(), KindName(kind),
@@ -787,33 +790,39 @@ void PrintTables(std::FILE* out, const Figures& f, const std::string& machine) {
               .c_str());
     }
   }
+}
 
+// Writes the table of the driver's stat-family calls to its first listing, or why there is none.
+void PrintStatCalls(std::FILE* out, const Figures& f) {
   std::fprintf(out,
                "\nStat-family system calls (stat, lstat, fstat, newfstatat, statx) of the driver "
                "until its first listing, counted with `strace -f -c`:\n\n");
   if (!f.stat_note.empty()) {
     std::fprintf(out, "Not counted: %s.\n", f.stat_note.c_str());
-  } else {
-    std::fprintf(out,
-                 "| entries | names | calls | calls in a folder of one file | more per entry | "
-                 "goal: none per entry |\n");
-    std::fprintf(out, "|--:|---|--:|--:|--:|---|\n");
-    for (const bench::NameKind kind : kinds) {
-      const long calls = f.stat_calls.at(kind);
-      const bool known = calls >= 0 && f.stat_calls_one >= 0;
-      const double more =
-          known ? static_cast<double>(calls - f.stat_calls_one) / static_cast<double>(kStatEntries)
-                : -1;
-      char more_text[32] = "—";
-      if (known) std::snprintf(more_text, sizeof more_text, "%.4f", more);
-      // Fewer than one call more per thousand entries: a fixed cost, not one per entry.
-      std::fprintf(out, "| %s | %s | %s | %s | %s | %s |\n", Count(kStatEntries).c_str(),
-                   KindName(kind), calls < 0 ? "—" : Count(calls).c_str(),
-                   f.stat_calls_one < 0 ? "—" : Count(f.stat_calls_one).c_str(), more_text,
-                   Verdict(known, known && more < 0.001).c_str());
-    }
+    return;
   }
+  std::fprintf(out,
+               "| entries | names | calls | calls in a folder of one file | more per entry | "
+               "goal: none per entry |\n");
+  std::fprintf(out, "|--:|---|--:|--:|--:|---|\n");
+  for (const bench::NameKind kind : kNameKinds) {
+    const long calls = f.stat_calls.at(kind);
+    const bool known = calls >= 0 && f.stat_calls_one >= 0;
+    const double more =
+        known ? static_cast<double>(calls - f.stat_calls_one) / static_cast<double>(kStatEntries)
+              : -1;
+    char more_text[32] = "—";
+    if (known) std::snprintf(more_text, sizeof more_text, "%.4f", more);
+    // Fewer than one call more per thousand entries: a fixed cost, not one per entry.
+    std::fprintf(out, "| %s | %s | %s | %s | %s | %s |\n", Count(kStatEntries).c_str(),
+                 KindName(kind), calls < 0 ? "—" : Count(calls).c_str(),
+                 f.stat_calls_one < 0 ? "—" : Count(f.stat_calls_one).c_str(), more_text,
+                 Verdict(known, known && more < 0.001).c_str());
+  }
+}
 
+// Writes the table of the command's two times against `ls -U` of its folder.
+void PrintCommand(std::FILE* out, const Figures& f) {
   const double ls_net = Net(f.command_ls_s, f.command_harness_s);
   const double first_net = Net(f.command_first_s, f.command_harness_s);
   std::fprintf(out,
@@ -832,6 +841,27 @@ void PrintTables(std::FILE* out, const Figures& f, const std::string& machine) {
   };
   row("first frame, started in the folder (net)", first_net);
   row("into the folder from its parent (typed letters, then Enter to the bar)", f.command_enter_s);
+}
+
+// Writes the whole report in Markdown: where and how it was measured, then every table.
+void PrintTables(std::FILE* out, const Figures& f, const std::string& machine) {
+  std::fprintf(out, "### Whole-process figures\n\n");
+  std::fprintf(out, "Measured on %s.%s\n\n", machine.c_str(),
+               f.quick ? " A quick run: the directories of 1,000,000 entries are left out." : "");
+  std::fprintf(
+      out,
+      "Every program is started in an 80x25 pseudo-terminal (TERM=%s, whose terminfo entry has "
+      "bce); times are medians of interleaved runs, net of the cost of starting a program that "
+      "way (`/bin/true`, timed in the same runs): `ls -U >/dev/null` until it ends, the driver "
+      "until its bar is on the screen.\n\n",
+      kTerminalType);
+  PrintWarmListings(out, f);
+  PrintSharedBasis(out, f);
+  PrintColdListings(out, f);
+  PrintMemory(out, f);
+  PrintTerminalBytes(out, f);
+  PrintStatCalls(out, f);
+  PrintCommand(out, f);
 }
 
 }  // namespace
@@ -871,7 +901,7 @@ int main(int argc, char** argv) {
   figures.sizes = {1000, 10000, 100000};
   if (!quick) figures.sizes.push_back(1000000);
   for (const std::int64_t n : figures.sizes) {
-    for (const bench::NameKind kind : {bench::NameKind::kPlain, bench::NameKind::kSharedBasis}) {
+    for (const bench::NameKind kind : kNameKinds) {
       Progress("directory of " + Count(n) + " entries, " + KindName(kind) + " names");
       bench::BenchDirectory(n, kind);
     }
@@ -886,7 +916,7 @@ int main(int argc, char** argv) {
   const std::string one = bench::BenchDirectory(1);
   figures.baseline = ProbeDirectory(programs, one);
   for (const std::int64_t n : figures.sizes) {
-    for (const bench::NameKind kind : {bench::NameKind::kPlain, bench::NameKind::kSharedBasis})
+    for (const bench::NameKind kind : kNameKinds)
       figures.probes[{n, kind}] = ProbeDirectory(programs, bench::BenchDirectory(n, kind));
   }
 
@@ -896,7 +926,7 @@ int main(int argc, char** argv) {
     figures.stat_note = "strace is not installed (Debian's package strace)";
   } else {
     figures.stat_calls_one = StatCallsToFirstListing(strace, programs, one);
-    for (const bench::NameKind kind : {bench::NameKind::kPlain, bench::NameKind::kSharedBasis}) {
+    for (const bench::NameKind kind : kNameKinds) {
       figures.stat_calls[kind] =
           StatCallsToFirstListing(strace, programs, bench::BenchDirectory(kStatEntries, kind));
     }

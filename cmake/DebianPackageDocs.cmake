@@ -13,23 +13,23 @@ if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
 
-find_program(dirpick_gzip gzip REQUIRED)
+find_program(gzip_program gzip REQUIRED)
 
 # Sets the mode of a file this script writes to 0644, whatever the umask.
-function(DirpickPlainFileMode path)
+function(dirpick_plain_file_mode path)
   file(CHMOD "${path}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endfunction()
 
 # Compresses one file in place to FILE.gz.
-function(DirpickGzip path)
-  execute_process(COMMAND "${dirpick_gzip}" -9nf "${path}" RESULT_VARIABLE status)
+function(dirpick_gzip path)
+  execute_process(COMMAND "${gzip_program}" -9nf "${path}" RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "gzip failed on ${path}")
   endif()
 endfunction()
 
 # Wraps TEXT at 78 columns, the first line starting with FIRST and the rest with REST.
-function(DirpickWrap text first rest out_var)
+function(dirpick_wrap text first rest out_var)
   # A semicolon would split a word in two as a list separator: it travels as a stand-in of one
   # character (the ASCII unit separator), so that the lengths stay right.
   string(ASCII 31 stand_in)
@@ -60,7 +60,7 @@ endfunction()
 
 # Gives the date YYYY-MM-DD in the form Debian's changelog wants: "Thu, 24 Dec 2026 00:00:00
 # +0000". The weekday comes from Sakamoto's rule for the Gregorian calendar.
-function(DirpickChangelogDate iso out_var)
+function(dirpick_changelog_date iso out_var)
   if(NOT iso MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
     message(FATAL_ERROR "CHANGELOG.md: '${iso}' is no date of the form YYYY-MM-DD")
   endif()
@@ -88,20 +88,20 @@ function(DirpickChangelogDate iso out_var)
   set(${out_var} "${day_name}, ${day} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
 endfunction()
 
-# Appends the item being read, if any, to the changelog being written (DirpickDebianChangelog's
+# Appends the item being read, if any, to the changelog being written (dirpick_debian_changelog's
 # variables); an item of the unreleased changes belongs to no entry yet and is dropped.
-macro(DirpickFlushItem)
+macro(dirpick_flush_item)
   if(NOT item STREQUAL "" AND in_version)
     string(REPLACE "`" "" item "${item}")
-    DirpickWrap("${item}" "  * " "    " wrapped)
+    dirpick_wrap("${item}" "  * " "    " wrapped)
     string(APPEND result "${wrapped}")
   endif()
   set(item "")
 endmacro()
 
 # Appends the item being read and the trailer line of the entry being read, if any.
-macro(DirpickFlushEntry)
-  DirpickFlushItem()
+macro(dirpick_flush_entry)
+  dirpick_flush_item()
   if(in_version)
     string(APPEND result "\n -- ${CPACK_PACKAGE_CONTACT}  ${entry_date}\n")
   endif()
@@ -112,7 +112,7 @@ endmacro()
 # spaces), code marks dropped. A first heading "## Unreleased" holds changes that no version has
 # yet; they are left out. Anything else under a heading is an error, so that no change is left
 # out of the package's changelog unseen.
-function(DirpickDebianChangelog markdown_path source out_var)
+function(dirpick_debian_changelog markdown_path source out_var)
   file(STRINGS "${markdown_path}" lines ENCODING UTF-8)
   set(result "")
   set(versions "")
@@ -128,9 +128,9 @@ function(DirpickDebianChangelog markdown_path source out_var)
       set(version "Unreleased")
       set(in_section TRUE)
     elseif(line MATCHES "^## +([^ ]+) +\\(([^)]*)\\) *$")
-      DirpickFlushEntry()
+      dirpick_flush_entry()
       set(version "${CMAKE_MATCH_1}")
-      DirpickChangelogDate("${CMAKE_MATCH_2}" entry_date)
+      dirpick_changelog_date("${CMAKE_MATCH_2}" entry_date)
       if(NOT result STREQUAL "")
         string(APPEND result "\n")
       endif()
@@ -143,7 +143,7 @@ function(DirpickDebianChangelog markdown_path source out_var)
     elseif(NOT in_section OR line MATCHES "^[ \t]*$")
       # The introduction before the first version, and blank lines.
     elseif(line MATCHES "^- (.*)$")
-      DirpickFlushItem()
+      dirpick_flush_item()
       set(item "${CMAKE_MATCH_1}")
     elseif(NOT item STREQUAL "" AND line MATCHES "^  +[^ ]" AND NOT line MATCHES "^ *- ")
       string(STRIP "${line}" line)
@@ -152,7 +152,7 @@ function(DirpickDebianChangelog markdown_path source out_var)
       message(FATAL_ERROR "CHANGELOG.md: under ${version}, '${line}' is neither a '- ' item nor its continuation")
     endif()
   endforeach()
-  DirpickFlushEntry()
+  dirpick_flush_entry()
   list(LENGTH versions count)
   if(count EQUAL 0)
     message(FATAL_ERROR "CHANGELOG.md has no '## X.Y.Z (YYYY-MM-DD)' heading")
@@ -166,7 +166,7 @@ endfunction()
 
 # Turns LICENSE (a title, a copyright line, then the licence's text) into Debian's
 # machine-readable copyright format.
-function(DirpickDebianCopyright license_path out_var)
+function(dirpick_debian_copyright license_path out_var)
   file(STRINGS "${license_path}" lines ENCODING UTF-8)
   set(holder "")
   set(body "")
@@ -197,9 +197,10 @@ License: Expat
 ${body}" PARENT_SCOPE)
 endfunction()
 
-DirpickDebianCopyright("${CPACK_RESOURCE_FILE_LICENSE}" copyright_text)
+dirpick_debian_copyright("${CPACK_RESOURCE_FILE_LICENSE}" copyright_text)
 # A Debian changelog is the source package's: both packages carry the same one.
-DirpickDebianChangelog("${CPACK_DIRPICK_CHANGELOG}" "${CPACK_DEBIAN_PACKAGE_SOURCE}" changelog_text)
+dirpick_debian_changelog("${CPACK_DIRPICK_CHANGELOG}" "${CPACK_DEBIAN_PACKAGE_SOURCE}"
+                         changelog_text)
 
 foreach(component IN LISTS CPACK_COMPONENTS_ALL)
   string(TOUPPER "${component}" component_upper)
@@ -212,7 +213,7 @@ foreach(component IN LISTS CPACK_COMPONENTS_ALL)
   file(GLOB man_pages "${root}/share/man/man*/*")
   foreach(page IN LISTS man_pages)
     if(NOT page MATCHES "\\.gz$")
-      DirpickGzip("${page}")
+      dirpick_gzip("${page}")
     endif()
   endforeach()
 
@@ -221,8 +222,8 @@ foreach(component IN LISTS CPACK_COMPONENTS_ALL)
   file(CHMOD "${root}/share" "${root}/share/doc" "${doc_dir}" DIRECTORY_PERMISSIONS
        OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   file(WRITE "${doc_dir}/copyright" "${copyright_text}")
-  DirpickPlainFileMode("${doc_dir}/copyright")
+  dirpick_plain_file_mode("${doc_dir}/copyright")
   file(WRITE "${doc_dir}/changelog" "${changelog_text}")
-  DirpickPlainFileMode("${doc_dir}/changelog")
-  DirpickGzip("${doc_dir}/changelog")
+  dirpick_plain_file_mode("${doc_dir}/changelog")
+  dirpick_gzip("${doc_dir}/changelog")
 endforeach()

@@ -31,7 +31,7 @@ struct Place {
   std::vector<std::string> dos;       // the DOS names of `absolute`
 };
 
-// What the picker's hooks, which are plain functions, read and write.
+// What the picker's hooks read and write: the context they are handed (PickerExtensions).
 struct WalkState {
   const Request* request = nullptr;
   std::string came_from;       // the host name of the folder just left: the bar starts on it
@@ -40,7 +40,10 @@ struct WalkState {
   std::string note;            // shown in the status line instead of the entry's facts once
 };
 
-WalkState walk;
+// The walk a hook is called for.
+WalkState& WalkOf(void* context) {
+  return *static_cast<WalkState*>(context);
+}
 
 // Splits a path into its names.
 std::vector<std::string> NamesOf(std::string_view path) {
@@ -55,7 +58,8 @@ std::vector<std::string> NamesOf(std::string_view path) {
 
 // Appends names to a path as cd would take them: "." stays, ".." goes up (never above the root
 // of an absolute path; a relative one keeps its leading "..").
-void Walk(std::vector<std::string>& path, const std::vector<std::string>& names, bool absolute) {
+void FollowNames(std::vector<std::string>& path, const std::vector<std::string>& names,
+                 bool absolute) {
   for (const std::string& name : names) {
     if (name == ".") continue;
     if (name != "..") {
@@ -78,9 +82,10 @@ std::string Joined(const std::vector<std::string>& names, bool absolute) {
   return path.empty() ? "." : path;
 }
 
-// The DOS name of the folder host_name in the folder parent, as a listing of parent shows it;
-// the host name in upper case when the parent cannot be listed.
-std::string DosNameIn(const std::string& parent, const std::string& host_name) {
+// Makes the folder parent the current directory (it stays so) and returns the DOS name of its
+// folder host_name as a listing there shows it; the host name in upper case when the parent
+// cannot be entered or listed.
+std::string EnterAndFindDosName(const std::string& parent, const std::string& host_name) {
   std::string found;
   if (chdir(parent.c_str()) == 0) {
     dos::SearchRec rec;
@@ -111,11 +116,11 @@ bool StartPlace(const Request& request, Place& place, std::string& message) {
     }
     place.absolute = NamesOf(cwd.data());
   }
-  Walk(place.absolute, NamesOf(request.directory), true);
-  Walk(place.relative, NamesOf(request.directory), false);
+  FollowNames(place.absolute, NamesOf(request.directory), true);
+  FollowNames(place.relative, NamesOf(request.directory), false);
   std::vector<std::string> parents;
   for (const std::string& name : place.absolute) {
-    place.dos.push_back(DosNameIn(Joined(parents, true), name));
+    place.dos.push_back(EnterAndFindDosName(Joined(parents, true), name));
     parents.push_back(name);
   }
   return true;
@@ -137,7 +142,7 @@ std::string PathFor(const Request& request, const Place& place, const std::strin
 // the top border (a title that does not fit is not shown at all).
 std::string TitleFor(const Request& request, const Place& place) {
   if (request.title_given) return ToCodePage(request.title);
-  const std::size_t room = static_cast<std::size_t>(request.columns * 15 - 2);
+  const auto room = static_cast<std::size_t>(dirpick::TitleRoom(request.window.Columns));
   std::string title = "C:\\";
   for (std::size_t i = 0; i < place.dos.size(); ++i)
     title += (i > 0 ? "\\" : "") + place.dos[i];
@@ -152,7 +157,8 @@ std::string TitleFor(const Request& request, const Place& place) {
 // The picker's filter: "." never (the folder shown is where the walk stands), ".." always,
 // folders always (the user must be able to move), files unless --directory, and then only those
 // the mask matches.
-bool Admit(const dos::SearchRec& rec) {
+bool Admit(void* context, const dos::SearchRec& rec) {
+  WalkState& walk = WalkOf(context);
   const std::string_view name = rec.Name;
   if (name == ".") return false;
   if (name == "..") return true;
@@ -170,27 +176,30 @@ bool Admit(const dos::SearchRec& rec) {
 
 // The bar starts on the folder the user just came up from; otherwise on the first entry after
 // "..", so that Enter right away picks the first name rather than going up.
-bool StartHere(const dos::SearchRec& rec) {
+bool StartHere(void* context, const dos::SearchRec& rec) {
+  const WalkState& walk = WalkOf(context);
   if (walk.came_from.empty()) return std::string_view(rec.Name) != "..";
   if ((rec.Attr & dos::kAttrDirectory) == 0) return false;
   return dos::HostPathOf(rec).ends_with("/" + walk.came_from);
 }
 
 // The folder the user gave must hold something to choose, or the picker does not open.
-bool BeforeOpen(std::int64_t) {
+bool BeforeOpen(void* context, std::int64_t) {
+  const WalkState& walk = WalkOf(context);
   return !walk.first_folder || walk.choosable > 0 || walk.request->choose_directory;
 }
 
 // The status line follows the bar: the host entry behind the name under it.
-void BarMoved(const dirpick::EntryInfo& entry) {
-  const auto attr = static_cast<std::uint8_t>(walk.request->bar_attr);
+void BarMoved(void* context, const dirpick::EntryInfo& entry) {
+  WalkState& walk = WalkOf(context);
+  const auto attr = static_cast<std::uint8_t>(walk.request->window.BarAttr);
   if (!walk.note.empty()) {
     DrawStatusLine(" " + ToCodePage(walk.note), attr);
     walk.note.clear();
     return;
   }
   std::string directory, host_name;
-  if (!dos::KeptListingEntry(entry.Entry, directory, host_name)) {
+  if (!dirpick::HostNameOf(entry, directory, host_name)) {
     DrawStatusLine("", attr);
     return;
   }
@@ -198,16 +207,17 @@ void BarMoved(const dirpick::EntryInfo& entry) {
 }
 
 // F1: the window of keys; the pick goes on with the bar where it was.
-std::int16_t ShowKeys(const dirpick::EntryInfo&) {
-  ShowHelpWindow(static_cast<std::uint8_t>(walk.request->normal_attr),
-                 static_cast<std::uint8_t>(walk.request->bar_attr), walk.request->choose_directory,
-                 walk.request->mouse);
+std::int16_t ShowKeys(void* context, const dirpick::EntryInfo&) {
+  const Request& request = *WalkOf(context).request;
+  ShowHelpWindow(static_cast<std::uint8_t>(request.window.NormalAttr),
+                 static_cast<std::uint8_t>(request.window.BarAttr), request.choose_directory,
+                 request.mouse);
   return dirpick::PickGoesOn;
 }
 
 // F2 with --directory: the folder shown is the choice.
-std::int16_t PickFolderShown(const dirpick::EntryInfo&) {
-  return kPickFolderShown;
+std::int16_t ChooseFolderShown(void*, const dirpick::EntryInfo&) {
+  return PickFolderShown;
 }
 
 // The search attribute: folders always, hidden and system entries with --all.
@@ -239,11 +249,74 @@ std::string NothingMessage(const Request& request, const std::string& path, bool
 }
 
 // Goes up to the parent of the folder shown; the bar will start on the folder left.
-void GoUp(Place& place) {
+void GoUp(WalkState& walk, Place& place) {
   walk.came_from = place.absolute.back();
   place.absolute.pop_back();
   place.dos.pop_back();
-  Walk(place.relative, {".."}, false);
+  FollowNames(place.relative, {".."}, false);
+}
+
+// Shows one folder after the other from the place given, with the additions in force, until
+// the user picks, cancels or nothing is left to choose.
+Outcome WalkFolders(WalkState& walk, Place& place) {
+  const Request& request = *walk.request;
+  Outcome outcome;
+  for (;;) {
+    const std::string here = Joined(place.absolute, true);
+    if (chdir(here.c_str()) != 0) {
+      if (place.absolute.empty()) {
+        outcome.message = "dirpick: cannot open the root folder: " + std::string(strerror(errno));
+        outcome.exit_code = 2;
+        return outcome;
+      }
+      // The folder went away under the walk: go up to where it was.
+      walk.note = "cannot open " + dirpick::QuoteHostName(place.absolute.back()) + ": " +
+                  std::strerror(errno);
+      GoUp(walk, place);
+      continue;
+    }
+    walk.choosable = 0;
+    dos::ShortString<12> name;
+    const std::int16_t result = dirpick::PickFile(
+        name, dos::ShortString<255>(TitleFor(request, place)), "*.*", SearchAttributeFor(request));
+    const bool first_folder = walk.first_folder;
+    walk.first_folder = false;
+    walk.came_from.clear();
+    if (result == dirpick::PickCancelled) return outcome;
+    if (result == dirpick::PickNoEntries) {
+      outcome.message = NothingMessage(request, PathFor(request, place), !first_folder);
+      return outcome;
+    }
+    if (result == PickFolderShown) {
+      outcome.exit_code = 0;
+      outcome.path = PathFor(request, place);
+      return outcome;
+    }
+    const dirpick::EntryInfo& picked = dirpick::PickedEntry();
+    std::string directory, host_name;
+    if (!dirpick::HostNameOf(picked, directory, host_name)) {
+      walk.note = "that entry is gone";
+      continue;
+    }
+    if ((picked.Attr & dos::kAttrDirectory) == 0) {
+      outcome.exit_code = 0;
+      outcome.path = PathFor(request, place, host_name);
+      return outcome;
+    }
+    if (host_name == "..") {
+      if (!place.absolute.empty()) GoUp(walk, place);
+      continue;
+    }
+    std::string why;
+    if (!CanList(here + "/" + host_name, why)) {
+      walk.note = "cannot open " + dirpick::QuoteHostName(host_name) + ": " + why;
+      walk.came_from = host_name;
+      continue;
+    }
+    place.absolute.push_back(host_name);
+    place.relative.push_back(host_name);
+    place.dos.push_back(picked.Name.Str());
+  }
 }
 
 }  // namespace
@@ -296,84 +369,33 @@ bool CheckFolder(const Request& request, std::string& message) {
 }
 
 Outcome Browse(const Request& request) {
-  Outcome outcome;
-  walk = WalkState{};
+  WalkState walk;
   walk.request = &request;
   Place place;
+  Outcome outcome;
   if (!StartPlace(request, place, outcome.message)) {
     outcome.exit_code = 2;
     return outcome;
   }
-  dirpick::SetPickerOptions(request.row, request.col, request.rows, request.columns,
-                            request.bar_attr, request.normal_attr, request.frame);
+  const dirpick::PickerOptions& window = request.window;
+  dirpick::SetPickerOptions(window.Row, window.Col, window.Rows, window.Columns, window.BarAttr,
+                            window.NormalAttr, window.FrameStyle);
   dirpick::PickerExtensions extensions;
+  extensions.Context = &walk;
   extensions.Admit = &Admit;
   extensions.StartHere = &StartHere;
   extensions.BeforeOpen = &BeforeOpen;
   extensions.BarMoved = &BarMoved;
   extensions.Keys[console::kScanF1] = &ShowKeys;
-  if (request.choose_directory) extensions.Keys[console::kScanF2] = &PickFolderShown;
+  if (request.choose_directory) extensions.Keys[console::kScanF2] = &ChooseFolderShown;
   extensions.KeepHostEntries = true;
   extensions.MarkDirectories = true;
   extensions.Mouse = request.mouse;
   dirpick::SetPickerExtensions(extensions);
-
-  for (;;) {
-    const std::string here = Joined(place.absolute, true);
-    if (chdir(here.c_str()) != 0) {
-      if (place.absolute.empty()) {
-        outcome.message = "dirpick: cannot open the root folder: " + std::string(strerror(errno));
-        outcome.exit_code = 2;
-        return outcome;
-      }
-      // The folder went away under the walk: go up to where it was.
-      walk.note = "cannot open " + dirpick::QuoteHostName(place.absolute.back()) + ": " +
-                  std::strerror(errno);
-      GoUp(place);
-      continue;
-    }
-    walk.choosable = 0;
-    dos::ShortString<12> name;
-    const std::int16_t result = dirpick::PickFile(
-        name, dos::ShortString<255>(TitleFor(request, place)), "*.*", SearchAttributeFor(request));
-    const bool first_folder = walk.first_folder;
-    walk.first_folder = false;
-    walk.came_from.clear();
-    if (result == dirpick::PickCancelled) return outcome;
-    if (result == dirpick::PickNoEntries) {
-      outcome.message = NothingMessage(request, PathFor(request, place), !first_folder);
-      return outcome;
-    }
-    if (result == kPickFolderShown) {
-      outcome.exit_code = 0;
-      outcome.path = PathFor(request, place);
-      return outcome;
-    }
-    const dirpick::EntryInfo& picked = dirpick::PickedEntry();
-    std::string directory, host_name;
-    if (!dos::KeptListingEntry(picked.Entry, directory, host_name)) {
-      walk.note = "that entry is gone";
-      continue;
-    }
-    if ((picked.Attr & dos::kAttrDirectory) == 0) {
-      outcome.exit_code = 0;
-      outcome.path = PathFor(request, place, host_name);
-      return outcome;
-    }
-    if (host_name == "..") {
-      if (!place.absolute.empty()) GoUp(place);
-      continue;
-    }
-    std::string why;
-    if (!CanList(here + "/" + host_name, why)) {
-      walk.note = "cannot open " + dirpick::QuoteHostName(host_name) + ": " + why;
-      walk.came_from = host_name;
-      continue;
-    }
-    place.absolute.push_back(host_name);
-    place.relative.push_back(host_name);
-    place.dos.push_back(picked.Name.Str());
-  }
+  outcome = WalkFolders(walk, place);
+  // The hooks' context ends here: no later pick may call them.
+  dirpick::SetPickerExtensions({});
+  return outcome;
 }
 
 }  // namespace command

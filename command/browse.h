@@ -8,8 +8,9 @@
 
 namespace command {
 
-// The result code of the key that picks the folder shown (F2 with --directory).
-inline constexpr std::int16_t kPickFolderShown = 3;
+// The result code of the pick that ends on the key that picks the folder shown (F2 with
+// --directory), one of the program's own beside the picker's PickSelected .. PickNoEntries.
+inline constexpr std::int16_t PickFolderShown = 3;
 
 // What a walk came to.
 struct Outcome {

@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "console/console.h"
+#include "dirpick/dirpick.h"
 #include "dirpick/print_path.h"
 #include "dos/code_page.h"
 
 namespace command {
 namespace {
 
-// The text buffer the adapter shows (bit 4 of the equipment word: monochrome).
+// The text buffer the adapter shows.
 std::uint8_t* VisibleCells() {
-  const bool mono = (console::EquipmentWord() & 0x0010) != 0;
-  return console::ScreenCells(mono ? console::kMonoSegment : console::kColorSegment);
+  return console::ScreenCells(console::AdapterSegment());
 }
 
 // Writes code page 437 bytes into one row of the screen from column x (1-based), cut at the
@@ -177,8 +177,11 @@ void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choos
   std::array<std::uint8_t, console::kScreenBytes> saved;
   std::copy_n(cells, saved.size(), saved.begin());
 
-  const std::string horizontal(width - 2, '\xC4');
-  PutRow(left, top, "\xDA" + horizontal + "\xBF", frame_attr);
+  // The picker's single lines, which every terminal font has.
+  const dirpick::FrameSet& frame = *dirpick::FrameCharsOf(dirpick::FrameSingle);
+  const auto glyph = [](std::uint8_t ch) { return std::string(1, static_cast<char>(ch)); };
+  const std::string horizontal(width - 2, static_cast<char>(frame.Horizontal));
+  PutRow(left, top, glyph(frame.TopLeft) + horizontal + glyph(frame.TopRight), frame_attr);
   const std::string title = " Keys of dirpick ";
   PutRow(left + (width - static_cast<int>(title.size())) / 2, top, title, title_attr);
   for (int row = 1; row < height - 1; ++row) {
@@ -187,9 +190,10 @@ void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choos
     if (line < static_cast<int>(lines.size())) text = "  " + lines[line];
     if (row == height - 2) text = std::string((width - 2 - 22) / 2, ' ') + "Press any key to go on";
     text.resize(width - 2, ' ');
-    PutRow(left, top + row, "\xB3" + text + "\xB3", frame_attr);
+    PutRow(left, top + row, glyph(frame.Vertical) + text + glyph(frame.Vertical), frame_attr);
   }
-  PutRow(left, top + height - 1, "\xC0" + horizontal + "\xD9", frame_attr);
+  PutRow(left, top + height - 1, glyph(frame.BottomLeft) + horizontal + glyph(frame.BottomRight),
+         frame_attr);
 
   // An extended key arrives as 0 and its scan code: both are taken, so the key does nothing.
   if (console::GetKey() == 0) static_cast<void>(console::GetKey());

@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
+
 namespace command {
 
-// The screen row of the status line: the picker's window never reaches the last row.
-inline constexpr int kStatusRow = 25;
+// The screen row of the status line, the screen's last: the picker's window never reaches it.
+inline constexpr int kStatusRow = console::kScreenRows;
 
 // What the status line tells of one entry.
 struct EntryFacts {
@@ -27,11 +29,12 @@ struct EntryFacts {
 // Looks at the host entry behind a listed name (one lstat, and a stat and readlink for a link).
 EntryFacts LookAt(const std::string& directory, const std::string& host_name);
 
-// The status line's text for an entry, at most 80 columns of code page 437 bytes: the host name
+// The status line's text for an entry, a screen's width of code page 437 bytes: the host name
 // quoted as ls shows it, what it is, its size and its modification time.
 std::string StatusText(const EntryFacts& facts);
 
-// Writes a status line (code page 437 bytes, cut or filled to 80 cells) in an attribute.
+// Writes a status line (code page 437 bytes, cut or filled to the screen's width) in an
+// attribute.
 void DrawStatusLine(std::string_view text, std::uint8_t attr);
 
 // Turns UTF-8 text into code page 437 bytes for the screen: characters the code page lacks, and

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "command/panels.h"
+#include "console/console.h"
 #include "dirpick/print_path.h"
 #include "dirpick_version.h"
 
@@ -33,6 +35,39 @@ constexpr KnownOption kOptions[] = {
 // act on the user's terminal.
 std::string Shown(std::string_view value) {
   return dirpick::QuoteHostName(value);
+}
+
+// The picker's default window as --window takes it: "1,1,24,5".
+std::string DefaultWindow() {
+  const dirpick::PickerOptions defaults;
+  return std::to_string(defaults.Row) + "," + std::to_string(defaults.Col) + "," +
+         std::to_string(defaults.Rows) + "," + std::to_string(defaults.Columns);
+}
+
+// The picker's default attributes as --colors takes them: "70,1F".
+std::string DefaultColors() {
+  const dirpick::PickerOptions defaults;
+  const auto hex = [](int attr) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    return std::string{kDigits[(attr >> 4) & 0xF], kDigits[attr & 0xF]};
+  };
+  return hex(defaults.BarAttr) + "," + hex(defaults.NormalAttr);
+}
+
+// The lines of --help on the window's options, with the picker's defaults.
+std::string WindowHelp() {
+  return "      --window ROW,COL,ROWS,COLUMNS\n"
+         "                       the window's top-left cell, its height and its number of\n"
+         "                       " +
+         std::to_string(dirpick::ColumnWidth) + "-cell name columns (default " + DefaultWindow() +
+         ")\n"
+         "      --colors BAR,NORMAL\n"
+         "                       the bar's and the window's attributes in hexadecimal\n"
+         "                       (default " +
+         DefaultColors() +
+         ": black on grey, white on blue)\n"
+         "      --frame STYLE    none, double, single or ascii (default " +
+         kFrameNames[dirpick::PickerOptions{}.FrameStyle] + ")\n";
 }
 
 // Splits "a,b,c" at commas.
@@ -91,29 +126,30 @@ bool SetOption(std::string_view name, std::string_view value, Request& request,
       ok = ParseDecimal(parts[i], numbers[i]);
     if (!ok) {
       error = "dirpick: " + flag + " " + Shown(value) +
-              ": give ROW,COL,ROWS,COLUMNS as four whole numbers, such as 1,1,24,5\n";
+              ": give ROW,COL,ROWS,COLUMNS as four whole numbers, such as " + DefaultWindow() +
+              "\n";
       return false;
     }
-    request.window_given = true;
-    request.row = static_cast<std::int16_t>(numbers[0]);
-    request.col = static_cast<std::int16_t>(numbers[1]);
-    request.rows = static_cast<std::int16_t>(numbers[2]);
-    request.columns = static_cast<std::int16_t>(numbers[3]);
+    request.window.Row = static_cast<std::int16_t>(numbers[0]);
+    request.window.Col = static_cast<std::int16_t>(numbers[1]);
+    request.window.Rows = static_cast<std::int16_t>(numbers[2]);
+    request.window.Columns = static_cast<std::int16_t>(numbers[3]);
   } else if (name == "colors") {
     const std::vector<std::string_view> parts = SplitCommas(value);
     int bar = 0;
     int normal = 0;
     if (parts.size() != 2 || !ParseHexByte(parts[0], bar) || !ParseHexByte(parts[1], normal)) {
       error = "dirpick: " + flag + " " + Shown(value) +
-              ": give BAR,NORMAL as two hexadecimal attributes 00 to FF, such as 70,1F\n";
+              ": give BAR,NORMAL as two hexadecimal attributes 00 to FF, such as " +
+              DefaultColors() + "\n";
       return false;
     }
-    request.bar_attr = static_cast<std::int16_t>(bar);
-    request.normal_attr = static_cast<std::int16_t>(normal);
+    request.window.BarAttr = static_cast<std::int16_t>(bar);
+    request.window.NormalAttr = static_cast<std::int16_t>(normal);
   } else if (name == "frame") {
-    for (std::int16_t style = 0; style < 4; ++style) {
+    for (std::int16_t style = dirpick::FrameNone; style <= dirpick::FrameAscii; ++style) {
       if (value == kFrameNames[style]) {
-        request.frame = style;
+        request.window.FrameStyle = style;
         return true;
       }
     }
@@ -151,18 +187,20 @@ void SetFlag(std::string_view name, Request& request) {
   }
 }
 
-// The window must fit the screen with at least one row of names: the picker itself accepts
-// windows that reach past column 80, which a command's user never wants.
+// The window must fit the screen above the status line, with at least one row of names: the
+// picker itself accepts windows that reach past the screen's last column, which a command's
+// user never wants.
 bool CheckWindow(const Request& request, std::string& error) {
-  const int row = request.row;
-  const int col = request.col;
-  const int frame_rows = request.frame != 0 ? 2 : 0;
-  const int frame_cells = 5;  // the bar's margins and the frame, around the name columns
+  const dirpick::PickerOptions& window = request.window;
+  const int row = window.Row;
+  const int col = window.Col;
+  const int last_row = kStatusRow - 1;  // the window's lowest row may be
   const std::string value = std::to_string(row) + "," + std::to_string(col) + "," +
-                            std::to_string(request.rows) + "," + std::to_string(request.columns);
+                            std::to_string(window.Rows) + "," + std::to_string(window.Columns);
   const std::string what = "dirpick: --window " + value + ": ";
-  const int max_row = 24 - frame_rows;
-  const int max_col = 80 - 15 - frame_cells + 1;
+  const int min_rows = 1 + dirpick::FrameRows(window.FrameStyle);
+  const int max_row = last_row - min_rows + 1;
+  const int max_col = console::kScreenColumns - dirpick::WindowWidth(1) + 1;
   if (row < 1 || row > max_row) {
     error = what + "ROW must be 1 to " + std::to_string(max_row) + "\n";
     return false;
@@ -171,15 +209,14 @@ bool CheckWindow(const Request& request, std::string& error) {
     error = what + "COL must be 1 to " + std::to_string(max_col) + "\n";
     return false;
   }
-  const int min_rows = 1 + frame_rows;
-  const int max_rows = 25 - row;
-  if (request.rows < min_rows || request.rows > max_rows) {
+  const int max_rows = last_row - row + 1;
+  if (window.Rows < min_rows || window.Rows > max_rows) {
     error = what + "ROWS must be " + std::to_string(min_rows) + " to " + std::to_string(max_rows) +
             " when ROW is " + std::to_string(row) + "\n";
     return false;
   }
-  const int max_columns = (80 - col + 1 - frame_cells) / 15;
-  if (request.columns < 1 || request.columns > max_columns) {
+  const int max_columns = dirpick::ColumnsThatFit(console::kScreenColumns - col + 1);
+  if (window.Columns < 1 || window.Columns > max_columns) {
     error = what + "COLUMNS must be 1 to " + std::to_string(max_columns) + " when COL is " +
             std::to_string(col) + "\n";
     return false;
@@ -270,14 +307,8 @@ current folder) and print its path on standard output.
   -0, --print0         end the path with a NUL instead of a newline
       --mouse          click to move the bar, double-click to pick, the wheel to
                        scroll (this stops the terminal's own text selection)
-      --window ROW,COL,ROWS,COLUMNS
-                       the window's top-left cell, its height and its number of
-                       15-cell name columns (default 1,1,24,5)
-      --colors BAR,NORMAL
-                       the bar's and the window's attributes in hexadecimal
-                       (default 70,1F: black on grey, white on blue)
-      --frame STYLE    none, double, single or ascii (default double)
-      --title TEXT     the window's title (default: the folder shown, as a DOS
+)" + WindowHelp() +
+         R"(      --title TEXT     the window's title (default: the folder shown, as a DOS
                        path such as C:\HOME\ME\SRC)
       --shell SHELL    print a snippet for bash, zsh or fish that binds Alt-I to
                        insert a picked path, quoted, at the command line's cursor

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "dirpick/dirpick.h"
 #include "dos/dos.h"
 
 namespace command {
 
-// The command's frame styles by name, in the picker's numbering.
+// The command's frame styles by name, indexed by the picker's FrameNone .. FrameAscii.
 inline constexpr const char* kFrameNames[] = {"none", "double", "single", "ascii"};
 
 // What the command line asks for.
@@ -24,11 +25,9 @@ struct Request {
   bool mouse = false;                 // --mouse
   std::string mask = "*.*";           // --mask, as given
   dos::NameTemplate mask_template{};  // its fixed form
-  bool window_given = false;          // --window ROW,COL,ROWS,COLUMNS
-  std::int16_t row = 1, col = 1, rows = 24, columns = 5;
-  std::int16_t bar_attr = 0x70;  // --colors BAR,NORMAL
-  std::int16_t normal_attr = 0x1F;
-  std::int16_t frame = 1;    // --frame, the picker's FrameStyle
+  // The picker's options, its defaults unless given: --window ROW,COL,ROWS,COLUMNS sets Row,
+  // Col, Rows and Columns, --colors BAR,NORMAL BarAttr and NormalAttr, --frame FrameStyle.
+  dirpick::PickerOptions window;
   bool title_given = false;  // --title
   std::string title;         // in UTF-8 as given
   std::string shell;         // --shell bash|zsh|fish

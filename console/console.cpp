@@ -77,16 +77,6 @@ struct ConsoleState {
 
 ConsoleState state;
 
-// True when the equipment word reports the monochrome 80x25 mode (bits 4-5 = 11b).
-bool IsMonoEquipment(std::uint16_t equipment) {
-  return (equipment & 0x0030) == 0x0030;
-}
-
-// The segment of the text buffer the adapter shows.
-std::uint16_t VisibleSegment() {
-  return IsMonoEquipment(state.equipment) ? kMonoSegment : kColorSegment;
-}
-
 // Byte offset of an absolute 0-based cell; callers keep x and y on the screen.
 int CellOffset(int x, int y) {
   return (y * kScreenColumns + x) * 2;
@@ -207,8 +197,8 @@ void StartConsole(const Backend& backend, std::uint16_t equipment_word) {
   state.cursor_y = 0;
   state.attr = state.cells[CellOffset(0, 0) + 1] & 0x7F;
   state.equipment = equipment_word;
-  state.cursor_start = IsMonoEquipment(equipment_word) ? 11 : 6;
-  state.cursor_end = IsMonoEquipment(equipment_word) ? 12 : 7;
+  state.cursor_start = IsMonochromeEquipment(equipment_word) ? 11 : 6;
+  state.cursor_end = IsMonochromeEquipment(equipment_word) ? 12 : 7;
   state.scan_pending = false;
   state.pending_scan = 0;
   state.last_mouse = MouseEvent{};
@@ -419,8 +409,12 @@ std::uint16_t EquipmentWord() {
   return state.equipment;
 }
 
+std::uint16_t AdapterSegment() {
+  return IsMonochromeEquipment(state.equipment) ? kMonoSegment : kColorSegment;
+}
+
 std::uint8_t* ScreenCells(std::uint16_t segment) {
-  return segment == VisibleSegment() ? state.cells.data() : state.scratch.data();
+  return segment == AdapterSegment() ? state.cells.data() : state.scratch.data();
 }
 
 }  // namespace console

@@ -21,6 +21,17 @@ inline constexpr std::uint16_t kMonoSegment = 0xB000;
 inline constexpr std::uint16_t kEquipmentColor80 = 0x0020;
 inline constexpr std::uint16_t kEquipmentMono80 = 0x0030;
 
+// True when an equipment word reports a monochrome adapter: bits 4-5 hold the initial video
+// mode, and bit 4 set (01b, 11b) means monochrome, bit 4 clear (00b, 10b) colour.
+constexpr bool IsMonochromeEquipment(std::uint16_t equipment) {
+  return (equipment & 0x0010) != 0;
+}
+
+// The segment of the text buffer the adapter the console emulates shows: kMonoSegment for a
+// monochrome adapter, kColorSegment for a colour one. ScreenCells(AdapterSegment()) is the
+// visible screen.
+std::uint16_t AdapterSegment();
+
 // Sets the window to absolute cells x1..x2, y1..y2 and homes the cursor, but only when
 // 1 <= x1 <= x2 <= 80 and 1 <= y1 <= y2 <= 25; any other request is ignored.
 void SetWindow(int x1, int y1, int x2, int y2);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "dos/dos.h"
 #include "dos/short_string.h"
@@ -21,21 +22,85 @@ inline constexpr std::int16_t PickCancelled = 0;   // Esc: FileName is empty
 inline constexpr std::int16_t PickF1 = 2;          // F1: FileName is empty
 inline constexpr std::int16_t PickNoEntries = -1;  // nothing matched: FileName is empty
 
-// Sets the default options (Row 1, Col 1, Rows 24, Columns 5, BarAttr 70h, NormalAttr 1Fh,
-// FrameStyle 1): a double-framed window over rows 1-24 and the full width. Runs once before
-// the program uses the picker; a later call puts the defaults back.
+// Frame styles of the picker window (FrameStyle).
+inline constexpr std::int16_t FrameNone = 0;    // no frame: the names reach the window's edges
+inline constexpr std::int16_t FrameDouble = 1;  // double lines
+inline constexpr std::int16_t FrameSingle = 2;  // single lines
+inline constexpr std::int16_t FrameAscii = 3;   // + - |, for screens without box characters
+
+// Cells per name column: a name of up to 12 characters between the bar's two pointer cells,
+// and a blank.
+inline constexpr std::int16_t ColumnWidth = 15;
+
+// The width in cells of a window of Columns name columns, with any frame style: the columns,
+// a blank before the first, and the frame's two sides with a blank inside each.
+constexpr int WindowWidth(int Columns) {
+  return Columns * ColumnWidth + 5;
+}
+
+// The most name columns a window Width cells wide holds (0 when not even one fits).
+constexpr int ColumnsThatFit(int Width) {
+  return Width < WindowWidth(1) ? 0 : (Width - WindowWidth(0)) / ColumnWidth;
+}
+
+// The rows a frame style takes of the window's height: the top and bottom borders.
+constexpr int FrameRows(int FrameStyle) {
+  return FrameStyle != FrameNone ? 2 : 0;
+}
+
+// The longest title, in characters, that the top border of a window of Columns name columns
+// shows; a longer one is left out whole.
+constexpr int TitleRoom(int Columns) {
+  return Columns * ColumnWidth - 2;
+}
+
+// The seven options of the picker. The values written here are the module's defaults, which
+// InitDirpick puts in force: a double-framed window over rows 1-24 and the full width.
+struct PickerOptions {
+  std::int16_t Row = 1;                   // screen row of the window's top edge, 1..25
+  std::int16_t Col = 1;                   // screen column of the window's left edge, 1..65
+  std::int16_t Rows = 24;                 // window height in rows, frame included
+  std::int16_t Columns = 5;               // name columns, each ColumnWidth cells wide
+  std::int16_t BarAttr = 0x70;            // attribute of the bar and the search text: black on grey
+  std::int16_t NormalAttr = 0x1F;         // attribute of the window, names and frame: white on blue
+  std::int16_t FrameStyle = FrameDouble;  // FrameNone .. FrameAscii
+};
+
+// The two glyphs of the bar, in code page 437, in the cells before and after the name under it.
+inline constexpr std::uint8_t BarPointerRight = 0x10;  // before the name
+inline constexpr std::uint8_t BarPointerLeft = 0x11;   // after it
+
+// The eight characters of a drawn frame style, in code page 437.
+struct FrameSet {
+  std::uint8_t TopLeft = 0;
+  std::uint8_t TopRight = 0;
+  std::uint8_t BottomRight = 0;
+  std::uint8_t BottomLeft = 0;
+  std::uint8_t Horizontal = 0;
+  std::uint8_t Vertical = 0;
+  std::uint8_t TitleLeft = 0;   // stands before the title in the top border
+  std::uint8_t TitleRight = 0;  // stands after it
+};
+
+// The characters of a drawn frame style (FrameDouble .. FrameAscii); none for FrameNone and
+// any other value. Programs that draw windows of their own beside the picker's take their
+// lines from here.
+const FrameSet* FrameCharsOf(std::int16_t FrameStyle);
+
+// Puts the default options in force (PickerOptions{}). Runs once before the program uses the
+// picker; a later call puts the defaults back.
 void InitDirpick();
 
 // Sets all seven options at once, or none of them when any value fails its check; a rejected
 // call is silent and the previous options stay in force. The values and their checks:
 //   Row, Col      the window's top-left screen cell (Row 1..25, Col 1..65);
 //   Rows          its height, frame included (at least 1, Row + Rows <= 25);
-//   Columns       the number of 15-cell name columns (at least 1, Col + Columns <= 80); the
-//                 window is Columns * 15 + 5 cells wide, so it fits the screen only when
-//                 Col + Columns * 15 + 4 <= 80, which the checks do not demand;
+//   Columns       the number of name columns (at least 1, Col + Columns <= 80); the window is
+//                 WindowWidth(Columns) cells wide, so it fits the screen only when
+//                 Col + WindowWidth(Columns) - 1 <= 80, which the checks do not demand;
 //   BarAttr       text attribute of the bar and of the typed search text (0..255);
 //   NormalAttr    text attribute of the window, the names and the frame (0..255);
-//   FrameStyle    0 none, 1 double lines, 2 single lines, 3 ASCII (a frame takes two rows).
+//   FrameStyle    FrameNone, FrameDouble, FrameSingle or FrameAscii (a frame takes two rows).
 void SetPickerOptions(std::int16_t Row, std::int16_t Col, std::int16_t Rows, std::int16_t Columns,
                       std::int16_t BarAttr, std::int16_t NormalAttr, std::int16_t FrameStyle);
 
@@ -45,8 +110,8 @@ void SetPickerOptions(std::int16_t Row, std::int16_t Col, std::int16_t Rows, std
 // position is left where the picker put it).
 //   FileName  receives the picked DOS 8.3 name (an alias such as LONGFI~1.TXT for a host name
 //             that is not one; dos::HostPathForDosPath gives the host file), else is emptied;
-//   Title     shown in the top border when it fits there, left out whole otherwise (and
-//             with FrameStyle 0, which has no border);
+//   Title     shown in the top border when it fits there (TitleRoom), left out whole otherwise
+//             (and with FrameNone, which has no border);
 //   Mask      a DOS path with wildcards: "*.*", "*.TXT", "DOCS\*.*";
 //   Attr      the DOS search attribute: 0 lists ordinary files; dos::kAttrHidden,
 //             dos::kAttrSystem and dos::kAttrDirectory add those entries.
@@ -65,38 +130,45 @@ std::int16_t PickFile(dos::ShortString<12>& FileName, dos::ShortString<255> Titl
 struct EntryInfo {
   dos::ShortString<12> Name;  // its DOS 8.3 name, as listed
   std::uint8_t Attr = 0;      // its DOS attributes as the listing knows them (no read-only bit)
-  std::uint32_t Entry = dos::kNoEntryNumber;  // its number in the listing kept by the run time
-                                              // (dos::KeptListingEntry), with KeepHostEntries
+  // With KeepHostEntries: the entry's number in the listing the run time keeps for the pick,
+  // and that listing (dos::ListingOf), which HostNameOf looks up; none without.
+  std::uint32_t Entry = dos::kNoEntryNumber;
+  std::uint32_t Listing = dos::kNoListing;
 };
 
-// Returned by a key handler to let the pick go on.
+// Returned by a key handler to let the pick go on. A program that ends picks with result codes
+// of its own (through its key handlers) spells them like the picker's: PickFolderShown.
 inline constexpr std::int16_t PickGoesOn = -32768;
 
 // A handler of an extended key: runs when that key is pressed in a pick, in place of the picker's
-// own action for the key, with the entry under the bar. It may draw and read keys, but leaves the
-// screen cells, the console window and the attribute as it found them. It returns PickGoesOn to
-// let the pick go on, or a result code to end the pick with: FileName then receives the name
-// under the bar, and PickedEntry() that entry.
-using KeyHandler = std::int16_t (*)(const EntryInfo& UnderBar);
+// own action for the key, with the additions' Context and the entry under the bar. It may draw
+// and read keys, but leaves the screen cells, the console window and the attribute as it found
+// them. It returns PickGoesOn to let the pick go on, or a result code to end the pick with:
+// FileName then receives the name under the bar, and PickedEntry() that entry.
+using KeyHandler = std::int16_t (*)(void* Context, const EntryInfo& UnderBar);
 
-// The additions in force; every field is off by default.
+// The additions in force; every field is off by default. Every hook is called with Context as
+// its first argument, so that a program can keep what its hooks share where it likes.
 struct PickerExtensions {
+  // Handed to every hook as it is; the picker never looks at it.
+  void* Context = nullptr;
   // Called for every entry the directory search finds; one it returns false for is not listed.
-  bool (*Admit)(const dos::SearchRec& Rec) = nullptr;
+  bool (*Admit)(void* Context, const dos::SearchRec& Rec) = nullptr;
   // Called for every listed entry while the list is read (dos::HostPathOf works on Rec); the
   // bar starts on the first in name order of those it returns true for, with the page scrolled
   // so that it shows, and on the first name when none.
-  bool (*StartHere)(const dos::SearchRec& Rec) = nullptr;
+  bool (*StartHere)(void* Context, const dos::SearchRec& Rec) = nullptr;
   // Called once the list is read with the number of entries (at least one); false ends the pick
   // at once with PickNoEntries, before anything is drawn.
-  bool (*BeforeOpen)(std::int64_t Count) = nullptr;
+  bool (*BeforeOpen)(void* Context, std::int64_t Count) = nullptr;
   // Called each time the bar is drawn on an entry: on the first page and after every move. It
   // may write screen cells outside the picker window (through console::ScreenCells).
-  void (*BarMoved)(const EntryInfo& UnderBar) = nullptr;
+  void (*BarMoved)(void* Context, const EntryInfo& UnderBar) = nullptr;
   // Handlers of extended keys by scan code; none: the picker's own action (or nothing).
   std::array<KeyHandler, 256> Keys{};
   // The run time keeps the listing of each pick (dos::SetKeepLastListing) and every entry's
-  // EntryInfo carries its number there, so that its host name can be looked up at any time.
+  // EntryInfo names its place there, so that HostNameOf finds its host name while the pick runs
+  // and after it, until the next directory search ends.
   bool KeepHostEntries = false;
   // Directories are drawn with a trailing backslash, as DOS listings wrote them ("." and ".."
   // stay as they are); the name a pick returns has none.
@@ -112,5 +184,11 @@ void SetPickerExtensions(const PickerExtensions& Extensions);
 // The entry the last pick that ended with PickSelected (or a key handler's result) picked;
 // an entry with an empty name before any.
 const EntryInfo& PickedEntry();
+
+// The host directory and the host's own name of a listed entry ("." and ".." for those two),
+// with KeepHostEntries: true while the run time still keeps the listing the entry came from.
+// False for an entry of a listing that a later directory search has replaced (a number is
+// never answered from another listing), and for any entry without KeepHostEntries.
+bool HostNameOf(const EntryInfo& Entry, std::string& Directory, std::string& HostName);
 
 }  // namespace dirpick

@@ -24,20 +24,15 @@
 namespace dirpick {
 namespace {
 
-// The attribute byte lives in the padding after the name: a node is as large as without it.
+// The attribute and variant bytes live in the padding after the name: a node is as large as
+// without them.
 static_assert(sizeof(EntryNode) == 32 || sizeof(void*) != 8, "an entry node takes 32 bytes");
-
-// A node that also carries the entry's number in the listing the run time keeps, for the
-// additions' KeepHostEntries. The node comes first, so a pointer to it is one to the whole.
-struct NumberedNode {
-  EntryNode node;
-  std::uint32_t entry = dos::kNoEntryNumber;
-};
 
 // What the last ReadEntries noted for the additions.
 struct ListState {
-  bool numbered = false;       // its nodes are NumberedNodes
-  dos::ShortString<12> start;  // the name StartHere chose; empty when none
+  bool numbered = false;                    // its nodes are NumberedNodes
+  std::uint32_t listing = dos::kNoListing;  // the run time's listing their numbers belong to
+  dos::ShortString<12> start;               // the name StartHere chose; empty when none
 };
 
 ListState list_state;
@@ -132,8 +127,10 @@ EntryNode* NewNode(const dos::SearchRec& rec) {
   EntryNode* node = nullptr;
   if (list_state.numbered) {
     auto* numbered = new (dos::AllocateFromEntryArena(sizeof(NumberedNode))) NumberedNode;
-    numbered->entry = dos::EntryNumberOf(rec);
-    node = &numbered->node;
+    numbered->Variant = NodeVariant::kNumbered;
+    numbered->Entry = dos::EntryNumberOf(rec);
+    list_state.listing = dos::ListingOf(rec);
+    node = numbered;
   } else {
     node = new (dos::AllocateFromEntryArena(sizeof(EntryNode))) EntryNode;
   }
@@ -146,8 +143,8 @@ EntryNode* NewNode(const dos::SearchRec& rec) {
 // chooses that comes first in name order.
 bool AdmitEntry(const dos::SearchRec& rec) {
   const PickerExtensions& extensions = Extensions();
-  if (extensions.Admit != nullptr && !extensions.Admit(rec)) return false;
-  if (extensions.StartHere != nullptr && extensions.StartHere(rec)) {
+  if (extensions.Admit != nullptr && !extensions.Admit(extensions.Context, rec)) return false;
+  if (extensions.StartHere != nullptr && extensions.StartHere(extensions.Context, rec)) {
     // The bar starts on the first in name order of the entries StartHere chooses.
     const std::string_view name(rec.Name, strnlen(rec.Name, sizeof rec.Name));
     if (list_state.start.Empty() || dos::CompareShort(name, list_state.start.View()) < 0) {
@@ -249,8 +246,15 @@ EntryInfo InfoOf(const EntryNode* Node) {
   EntryInfo info;
   info.Name = Node->Name;
   info.Attr = Node->Attr;
-  if (list_state.numbered) info.Entry = reinterpret_cast<const NumberedNode*>(Node)->entry;
+  if (Node->Variant == NodeVariant::kNumbered) {
+    info.Entry = static_cast<const NumberedNode*>(Node)->Entry;
+    info.Listing = list_state.listing;
+  }
   return info;
+}
+
+bool HostNameOf(const EntryInfo& Entry, std::string& Directory, std::string& HostName) {
+  return dos::KeptListingEntry(Entry.Listing, Entry.Entry, Directory, HostName);
 }
 
 const dos::ShortString<12>& StartNameOfList() {

@@ -1,20 +1,35 @@
 // The sorted, doubly linked list of directory entries that one pick shows. Private to the
-// picker module.
+// picker module; its tests and the entry-list benchmark (bench/read_entries_bench.cpp) read it
+// too, to build lists and to time ReadEntries alone.
 #pragma once
 
 #include <cstdint>
 
 #include "dirpick/dirpick.h"
+#include "dos/dos.h"
 #include "dos/short_string.h"
 
 namespace dirpick {
 
+// What a node of the list is: a plain node, or one that carries more (NumberedNode).
+enum class NodeVariant : std::uint8_t {
+  kPlain,     // an EntryNode alone
+  kNumbered,  // the EntryNode of a NumberedNode
+};
+
 // One matching directory entry; nodes live in the entry arena and are freed all at once.
 struct EntryNode {
-  dos::ShortString<12> Name;  // the 8.3 name as the directory search reports it
-  std::uint8_t Attr = 0;      // its DOS attributes as the search reports them
-  EntryNode* Next = nullptr;  // next name in sort order, or none at the end
-  EntryNode* Prev = nullptr;  // previous name in sort order, or none at the start
+  dos::ShortString<12> Name;                  // the 8.3 name as the directory search reports it
+  std::uint8_t Attr = 0;                      // its DOS attributes as the search reports them
+  NodeVariant Variant = NodeVariant::kPlain;  // what the node is part of
+  EntryNode* Next = nullptr;                  // next name in sort order, or none at the end
+  EntryNode* Prev = nullptr;                  // previous name in sort order, or none at the start
+};
+
+// A node that also carries the entry's number in the listing the run time keeps, for the
+// additions' KeepHostEntries; its Variant is kNumbered.
+struct NumberedNode : EntryNode {
+  std::uint32_t Entry = dos::kNoEntryNumber;  // dos::EntryNumberOf the search record
 };
 
 // Number of entries in a list; wide enough that no directory can overflow it.
@@ -25,7 +40,8 @@ using EntryCount = std::int64_t;
 // count is above 0 and is left untouched otherwise.
 EntryCount ReadEntries(const dos::ShortString<255>& Mask, std::uint8_t Attr, EntryNode*& Head);
 
-// What the additions (PickerExtensions) need of a node: its name, attributes and entry number.
+// What the additions (PickerExtensions) need of a node: its name, attributes and, for a
+// numbered node, its place in the run time's kept listing.
 EntryInfo InfoOf(const EntryNode* Node);
 
 // The first in name order of the entries the additions' StartHere chose in the last

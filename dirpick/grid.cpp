@@ -7,14 +7,12 @@
 #include "console/console.h"
 #include "dirpick/extensions.h"
 #include "dirpick/options.h"
+#include "dirpick/screen.h"
 
 namespace dirpick {
 namespace {
 
 GridState grid_state;
-
-constexpr std::uint8_t kPointerRight = 0x10;  // stands before the name under the bar
-constexpr std::uint8_t kPointerLeft = 0x11;   // stands after it
 
 // A list area without rows (Rows of 1 or 2 with a frame gives MaxY < 1) has nowhere to show
 // names: the grid then draws nothing at all, neither names nor bar nor scrolling, while the
@@ -65,8 +63,7 @@ void ResetGrid(const PickerOptions& options) {
   grid_state.MinY = 1;
   grid_state.MaxX =
       static_cast<std::int16_t>((options.Columns - 1) * ColumnWidth + grid_state.MinX);
-  grid_state.MaxY =
-      static_cast<std::int16_t>(options.FrameStyle != FrameNone ? options.Rows - 2 : options.Rows);
+  grid_state.MaxY = static_cast<std::int16_t>(options.Rows - FrameRows(options.FrameStyle));
   grid_state.CurX = grid_state.MinX;
   grid_state.CurY = grid_state.MinY;
 }
@@ -76,6 +73,26 @@ void ResetGrid(const PickerOptions& options) {
 std::int16_t VisibleCountOf(const PickerOptions& options, EntryCount count) {
   const EntryCount page = static_cast<EntryCount>(options.Columns) * grid_state.MaxY;
   return static_cast<std::int16_t>(std::clamp<EntryCount>(std::min(page, count), -32768, 32767));
+}
+
+// The first page is drawn from Head with the bar on it when the bar starts there, and the page
+// that shows the wanted entry otherwise; a list area without rows has no page to scroll.
+GridStart OpenGrid(EntryNode* Head, EntryNode* Wanted, EntryCount Count,
+                   const dos::ShortString<255>& Title) {
+  const PickerOptions& options = Options();
+  ResetGrid(options);
+  GridStart start;
+  start.VisibleCount = VisibleCountOf(options, Count);
+  start.Cur = Wanted != nullptr && start.VisibleCount > 0 ? Wanted : Head;
+  SetCursorVisible(false);
+  OpenPickerWindow(Title);
+  if (start.Cur == Head) {
+    DrawFirstPage(Head, start.VisibleCount);
+    ShowBar(Head);
+  } else {
+    ShowPageWith(Head, start.Cur, Count);
+  }
+  return start;
 }
 
 // Tone, pause and silence: the speaker's whole sound for a refused move.
@@ -90,9 +107,10 @@ void Beep() {
 void ShowBar(const EntryNode* Node) {
   const PickerOptions& options = Options();
   console::SetCurrentAttr(static_cast<std::uint8_t>(options.BarAttr));
-  if (HasListRows()) DrawEntry(Node, kPointerRight, kPointerLeft);
+  if (HasListRows()) DrawEntry(Node, BarPointerRight, BarPointerLeft);
   console::SetCurrentAttr(static_cast<std::uint8_t>(options.NormalAttr));
-  if (Extensions().BarMoved != nullptr) Extensions().BarMoved(InfoOf(Node));
+  const PickerExtensions& extensions = Extensions();
+  if (extensions.BarMoved != nullptr) extensions.BarMoved(extensions.Context, InfoOf(Node));
 }
 
 // The caller passes at most one page, so the rows are not checked against MaxY here.

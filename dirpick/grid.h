@@ -6,6 +6,7 @@
 
 #include "dirpick/entry_list.h"
 #include "dirpick/options.h"
+#include "dos/short_string.h"
 
 namespace dirpick {
 
@@ -29,6 +30,18 @@ void ResetGrid(const PickerOptions& options);
 // One page of entries (Columns names on each list row of the grid ResetGrid set), capped at
 // the count: the step of PgUp and PgDn and the number of names the first page draws.
 std::int16_t VisibleCountOf(const PickerOptions& options, EntryCount count);
+
+// Where the grid of a pick stands once it is open.
+struct GridStart {
+  EntryNode* Cur = nullptr;       // the entry under the bar
+  std::int16_t VisibleCount = 0;  // one page (VisibleCountOf): the step of PgUp and PgDn
+};
+
+// The start of every pick: resets the grid from the options, hides the cursor, opens the
+// picker window with Title and draws the page of the Count entries from Head that shows Wanted,
+// with the bar on it. The bar stands on Head when Wanted is none or the list area has no rows.
+GridStart OpenGrid(EntryNode* Head, EntryNode* Wanted, EntryCount Count,
+                   const dos::ShortString<255>& Title);
 
 // A short 440 Hz tone: a move that cannot start.
 void Beep();

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "dirpick/dirpick.h"
-
 namespace dirpick {
 namespace {
 

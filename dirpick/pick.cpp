@@ -18,27 +18,126 @@ constexpr std::uint8_t kKeyEnter = 0x0D;
 constexpr std::uint8_t kKeyEsc = 0x1B;
 constexpr std::uint8_t kKeyBackspace = 0x08;
 
+// One pick while its window is open: the list, the bar, the search text and, once a key has
+// ended it, the result and the name handed back.
+struct OpenPick {
+  EntryNode* head = nullptr;       // the first entry of the sorted list
+  EntryNode* cur = nullptr;        // the entry under the bar
+  std::int16_t visible_count = 0;  // one page: the step of PgUp and PgDn
+  SearchState search;              // the typed text
+  bool done = false;               // a key has ended the pick
+  std::int16_t result = PickCancelled;
+  dos::ShortString<12> name;  // what FileName receives
+};
+
+// Ends the pick with a result and the entry under the bar: its name for FileName, and the
+// entry for PickedEntry.
+void EndWithEntry(OpenPick& pick, std::int16_t result) {
+  pick.name = pick.cur->Name;
+  SetPickedEntry(InfoOf(pick.cur));
+  pick.result = result;
+  pick.done = true;
+}
+
+// Ends the pick with a result and no name.
+void EndWithoutEntry(OpenPick& pick, std::int16_t result) {
+  pick.name.Clear();
+  pick.result = result;
+  pick.done = true;
+}
+
 // Acts on a mouse event (the additions' Mouse): a press moves the bar to the name pressed, a
-// double press on the name under the bar picks it, the wheel moves the bar a row. Returns the
-// new current entry; *picked is set when the event picks it.
-EntryNode* ActOnMouse(EntryNode* cur, bool* picked) {
+// double press on the name under the bar picks it, the wheel moves the bar a row.
+void ActOnMouse(OpenPick& pick) {
   const console::MouseEvent event = console::LastMouseEvent();
   const std::int16_t columns = Options().Columns;
   switch (event.kind) {
     case console::MouseEvent::Kind::kWheelUp:
-      return MoveBack(cur, columns);
+      pick.cur = MoveBack(pick.cur, columns);
+      return;
     case console::MouseEvent::Kind::kWheelDown:
-      return MoveForward(cur, columns);
+      pick.cur = MoveForward(pick.cur, columns);
+      return;
     case console::MouseEvent::Kind::kPress:
     case console::MouseEvent::Kind::kDoublePress:
       break;
   }
   int steps = 0;
-  if (!StepsToCell(cur, event.x, event.y, steps)) return cur;
-  if (steps > 0) cur = MoveForward(cur, static_cast<std::int16_t>(steps));
-  if (steps < 0) cur = MoveBack(cur, static_cast<std::int16_t>(-steps));
-  *picked = steps == 0 && event.kind == console::MouseEvent::Kind::kDoublePress;
-  return cur;
+  if (!StepsToCell(pick.cur, event.x, event.y, steps)) return;
+  if (steps > 0) pick.cur = MoveForward(pick.cur, static_cast<std::int16_t>(steps));
+  if (steps < 0) pick.cur = MoveBack(pick.cur, static_cast<std::int16_t>(-steps));
+  if (steps == 0 && event.kind == console::MouseEvent::Kind::kDoublePress) {
+    EndWithEntry(pick, PickSelected);
+  }
+}
+
+// The additions' part of the key loop: a program's handler for an extended key, which takes the
+// key's place and may end the pick, and the mouse. True when the additions took the key.
+bool TakenByAdditions(OpenPick& pick, std::uint8_t scan) {
+  const PickerExtensions& extensions = Extensions();
+  if (extensions.Keys[scan] != nullptr) {
+    const std::int16_t handled = extensions.Keys[scan](extensions.Context, InfoOf(pick.cur));
+    if (handled != PickGoesOn) EndWithEntry(pick, handled);
+    return true;
+  }
+  if (scan == console::kScanMouse && extensions.Mouse) {
+    ActOnMouse(pick);
+    return true;
+  }
+  return false;
+}
+
+// Extended keys move the bar or end the pick; they leave the search alone. Other extended keys
+// do nothing.
+void ActOnExtendedKey(OpenPick& pick, std::uint8_t scan) {
+  if (TakenByAdditions(pick, scan)) return;
+  const std::int16_t columns = Options().Columns;
+  switch (scan) {
+    case console::kScanLeft:
+      pick.cur = MoveBack(pick.cur, 1);
+      break;
+    case console::kScanRight:
+      pick.cur = MoveForward(pick.cur, 1);
+      break;
+    case console::kScanUp:
+      pick.cur = MoveBack(pick.cur, columns);
+      break;
+    case console::kScanDown:
+      pick.cur = MoveForward(pick.cur, columns);
+      break;
+    case console::kScanPgUp:
+      pick.cur = MoveBack(pick.cur, pick.visible_count);
+      break;
+    case console::kScanPgDn:
+      pick.cur = MoveForward(pick.cur, pick.visible_count);
+      break;
+    case console::kScanF1:
+      EndWithoutEntry(pick, PickF1);
+      break;
+    default:
+      break;
+  }
+}
+
+// Enter picks, Esc cancels, Backspace shortens the search text and every other key extends it.
+// Every ordinary key, Enter and Esc too, then redraws the echo and repeats the lookup; the name
+// Enter took stays the one under the bar when it was pressed.
+void ActOnOrdinaryKey(OpenPick& pick, std::uint8_t key) {
+  switch (key) {
+    case kKeyEnter:
+      EndWithEntry(pick, PickSelected);
+      break;
+    case kKeyEsc:
+      EndWithoutEntry(pick, PickCancelled);
+      break;
+    case kKeyBackspace:
+      ShortenSearch(pick.search);
+      break;
+    default:
+      ExtendSearch(pick.search, key);
+      break;
+  }
+  pick.cur = SearchStep(pick.search, pick.head, pick.cur);
 }
 
 }  // namespace
@@ -48,117 +147,31 @@ EntryNode* ActOnMouse(EntryNode* cur, bool* picked) {
 std::int16_t PickFile(dos::ShortString<12>& FileName, dos::ShortString<255> Title,
                       dos::ShortString<255> Mask, std::uint8_t Attr) {
   const dos::ArenaMark mark = dos::MarkEntryArena();
-  SearchState search;
   std::int16_t result = PickNoEntries;
-
   const PickerExtensions& extensions = Extensions();
-  EntryNode* head = nullptr;
-  const EntryCount count = ReadEntries(Mask, Attr, head);
-  if (count <= 0 || head == nullptr ||
-      (extensions.BeforeOpen != nullptr && !extensions.BeforeOpen(count))) {
+  OpenPick pick;
+  const EntryCount count = ReadEntries(Mask, Attr, pick.head);
+  if (count <= 0 || pick.head == nullptr ||
+      (extensions.BeforeOpen != nullptr && !extensions.BeforeOpen(extensions.Context, count))) {
     FileName.Clear();
   } else {
-    const PickerOptions& options = Options();
-    ResetGrid(options);
-    EntryNode* cur = head;
-    const std::int16_t visible_count = VisibleCountOf(options, count);
-    if (!StartNameOfList().Empty() && visible_count > 0) {
-      // A name is at most 12 bytes, so its 12-byte prefix is the whole name.
-      EntryNode* start = FindPrefix(head, 12, StartNameOfList());
-      if (start != nullptr) cur = start;
-    }
-
-    SetCursorVisible(false);
-    OpenPickerWindow(Title);
-    if (cur == head) {
-      DrawFirstPage(head, visible_count);
-      ShowBar(cur);
-    } else {
-      ShowPageWith(head, cur, count);
-    }
-
-    bool done = false;
-    while (!done) {
+    // A name is at most 12 bytes, so its 12-byte prefix is the whole name.
+    EntryNode* wanted =
+        StartNameOfList().Empty() ? nullptr : FindPrefix(pick.head, 12, StartNameOfList());
+    const GridStart start = OpenGrid(pick.head, wanted, count, Title);
+    pick.cur = start.Cur;
+    pick.visible_count = start.VisibleCount;
+    while (!pick.done) {
       const std::uint8_t key = console::GetKey();
       if (key == 0) {
-        const std::uint8_t scan = console::GetKey();
-        if (extensions.Keys[scan] != nullptr) {
-          // A program's own handler takes the key's place; it may end the pick.
-          const EntryInfo under_bar = InfoOf(cur);
-          const std::int16_t handled = extensions.Keys[scan](under_bar);
-          if (handled != PickGoesOn) {
-            FileName = cur->Name;
-            SetPickedEntry(under_bar);
-            result = handled;
-            done = true;
-          }
-          continue;
-        }
-        if (scan == console::kScanMouse && extensions.Mouse) {
-          bool picked = false;
-          cur = ActOnMouse(cur, &picked);
-          if (picked) {
-            FileName = cur->Name;
-            SetPickedEntry(InfoOf(cur));
-            result = PickSelected;
-            done = true;
-          }
-          continue;
-        }
-        // Extended keys move the bar or end the pick; they leave the search alone.
-        switch (scan) {
-          case console::kScanLeft:
-            cur = MoveBack(cur, 1);
-            break;
-          case console::kScanRight:
-            cur = MoveForward(cur, 1);
-            break;
-          case console::kScanUp:
-            cur = MoveBack(cur, options.Columns);
-            break;
-          case console::kScanDown:
-            cur = MoveForward(cur, options.Columns);
-            break;
-          case console::kScanPgUp:
-            cur = MoveBack(cur, visible_count);
-            break;
-          case console::kScanPgDn:
-            cur = MoveForward(cur, visible_count);
-            break;
-          case console::kScanF1:
-            result = PickF1;
-            FileName.Clear();
-            done = true;
-            break;
-          default:
-            break;
-        }
-        continue;
+        ActOnExtendedKey(pick, console::GetKey());
+      } else {
+        ActOnOrdinaryKey(pick, key);
       }
-      switch (key) {
-        case kKeyEnter:
-          FileName = cur->Name;
-          SetPickedEntry(InfoOf(cur));
-          result = PickSelected;
-          done = true;
-          break;
-        case kKeyEsc:
-          result = PickCancelled;
-          FileName.Clear();
-          done = true;
-          break;
-        case kKeyBackspace:
-          ShortenSearch(search);
-          break;
-        default:
-          ExtendSearch(search, key);
-          break;
-      }
-      // Every ordinary key, Enter and Esc too, redraws the echo and repeats the lookup before
-      // the loop ends; the name Enter took stays the one under the bar when it was pressed.
-      cur = SearchStep(search, head, cur);
     }
     RestoreScreen();
+    FileName = pick.name;
+    result = pick.result;
   }
   dos::ReleaseEntryArena(mark);
   SetCursorVisible(true);

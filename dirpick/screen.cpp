@@ -11,18 +11,6 @@
 namespace dirpick {
 namespace {
 
-// The eight characters of one frame style, in code page 437.
-struct FrameSet {
-  std::uint8_t top_left = 0;
-  std::uint8_t top_right = 0;
-  std::uint8_t bottom_right = 0;
-  std::uint8_t bottom_left = 0;
-  std::uint8_t horizontal = 0;
-  std::uint8_t vertical = 0;
-  std::uint8_t title_left = 0;   // stands before the title in the top border
-  std::uint8_t title_right = 0;  // stands after it
-};
-
 // One row per drawn style, FrameDouble .. FrameAscii; FrameNone draws no frame and has no row.
 constexpr std::array<FrameSet, 3> FrameChars = {{
     {0xC9, 0xBB, 0xBC, 0xC8, 0xCD, 0xBA, 0xB5, 0xC6},  // FrameDouble
@@ -42,12 +30,6 @@ ScreenSave screen_save;
 // The text buffer of the adapter the equipment word reports.
 std::uint8_t* AdapterCells() {
   return console::ScreenCells(IsColorAdapter() ? console::kColorSegment : console::kMonoSegment);
-}
-
-// The frame characters of a drawn style, or none for FrameNone (and any other value).
-const FrameSet* FrameOf(std::int16_t style) {
-  if (style < FrameDouble || style > FrameAscii) return nullptr;
-  return &FrameChars[static_cast<std::size_t>(style - FrameDouble)];
 }
 
 // Writes one byte at the cursor in the current attribute.
@@ -74,43 +56,49 @@ void SaveScreen() {
 // is ignored there.
 void DrawFrame(const dos::ShortString<255>& Title) {
   const PickerOptions& options = Options();
-  const FrameSet* frame = FrameOf(options.FrameStyle);
+  const FrameSet* frame = FrameCharsOf(options.FrameStyle);
   if (frame == nullptr) return;
-  const int inner_width = options.Columns * ColumnWidth + 3;
-  const int width = inner_width + 2;
+  const int width = WindowWidth(options.Columns);
+  const int inner_width = width - 2;
 
   console::GotoCell(1, 1);
-  Put(frame->top_left);
-  PutRun(frame->horizontal, inner_width);
-  Put(frame->top_right);
+  Put(frame->TopLeft);
+  PutRun(frame->Horizontal, inner_width);
+  Put(frame->TopRight);
   for (int i = 2; i <= options.Rows - 1; ++i) {
     console::GotoCell(1, i);
-    Put(frame->vertical);
+    Put(frame->Vertical);
     console::GotoCell(width, i);
-    Put(frame->vertical);
+    Put(frame->Vertical);
   }
   console::GotoCell(1, options.Rows);
-  Put(frame->bottom_left);
-  PutRun(frame->horizontal, inner_width);
+  Put(frame->BottomLeft);
+  PutRun(frame->Horizontal, inner_width);
   // The video service writes the window's last cell without scrolling the window.
-  console::PutCharAttr(frame->bottom_right, static_cast<std::uint8_t>(options.NormalAttr), 1);
+  console::PutCharAttr(frame->BottomRight, static_cast<std::uint8_t>(options.NormalAttr), 1);
 
   // A title that does not fit between the corners is left out whole rather than cut.
-  if (!Title.Empty() && static_cast<int>(Title.Length()) + 4 < inner_width) {
+  if (!Title.Empty() && static_cast<int>(Title.Length()) <= TitleRoom(options.Columns)) {
     console::GotoCell(3, 1);
-    Put(frame->title_left);
+    Put(frame->TitleLeft);
     Put(' ');
     console::WriteText(Title.View());
     Put(' ');
-    Put(frame->title_right);
+    Put(frame->TitleRight);
   }
 }
 
 }  // namespace
 
-// Bits 4-5 of the equipment word hold the initial video mode; bit 4 set means monochrome.
+const FrameSet* FrameCharsOf(std::int16_t FrameStyle) {
+  if (FrameStyle < FrameDouble || FrameStyle > FrameAscii) return nullptr;
+  return &FrameChars[static_cast<std::size_t>(FrameStyle - FrameDouble)];
+}
+
+// The equipment word is read as the BIOS gives it, with the console's rule for its video mode
+// field.
 bool IsColorAdapter() {
-  return (console::EquipmentWord() & 0x0010) == 0;
+  return !console::IsMonochromeEquipment(console::EquipmentWord());
 }
 
 // Writes the saved state back as plain variables, so the cursor does not move.
@@ -132,7 +120,7 @@ void SetCursorVisible(bool Visible) {
 }
 
 // Window corners go to the console at their full value. A window reaching past column 80 (the
-// options allow Col + Columns * 15 + 4 > 80) is refused there and the caller's window stays
+// options allow Col + WindowWidth(Columns) - 1 > 80) is refused there and the caller's window stays
 // active: it is cleared in NormalAttr and framed from its own top-left cell at the picker's
 // size; the inner request, when it fits, becomes the list area and its clear blanks the part of
 // that frame it covers, otherwise the list area is the caller's window. Nothing is written off
@@ -143,7 +131,7 @@ void OpenPickerWindow(const dos::ShortString<255>& Title) {
   console::SetCurrentAttr(static_cast<std::uint8_t>(options.NormalAttr));
   int x1 = options.Col;
   int y1 = options.Row;
-  int x2 = options.Columns * ColumnWidth + options.Col + 4;
+  int x2 = options.Col + WindowWidth(options.Columns) - 1;
   int y2 = options.Row + options.Rows - 1;
   console::SetWindow(x1, y1, x2, y2);
   console::ClearWindow();

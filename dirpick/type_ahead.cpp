@@ -1,7 +1,6 @@
 // Type-ahead search over the entry list.
 #include "dirpick/type_ahead.h"
 
-#include <array>
 #include <cstdint>
 
 #include "console/console.h"
@@ -11,33 +10,27 @@
 namespace dirpick {
 namespace {
 
-// The three characters of the echo for one frame style, in code page 437.
+// The three characters of the echo, in code page 437.
 struct EchoSet {
   std::uint8_t left = 0;   // before the text
   std::uint8_t right = 0;  // after it
   std::uint8_t fill = 0;   // wipes the cells behind a shorter echo
 };
 
-// One row per style, FrameNone .. FrameAscii. A framed style uses its title delimiters and its
-// horizontal line, so the fill mends the border. Without a frame the echo sits on the last row
-// of names: blanks serve as delimiters and fill, so the text in BarAttr stands alone and a
-// shorter echo leaves clean blank cells rather than line pieces among the names.
-constexpr std::array<EchoSet, 4> EchoChars = {{
-    {0x20, 0x20, 0x20},  // FrameNone
-    {0xB5, 0xC6, 0xCD},  // FrameDouble
-    {0xB4, 0xC3, 0xC4},  // FrameSingle
-    {0x7C, 0x7C, 0x2D},  // FrameAscii
-}};
-
 constexpr std::int16_t kSearchCapacity = 12;
 
 // The whole screen as window corners: columns 0..79, rows 0..24.
 constexpr console::Corners kWholeScreen = {0x0000, 0x184F};
 
-// The echo characters of a style; an out-of-range style is drawn like FrameNone.
-const EchoSet& EchoOf(std::int16_t style) {
-  if (style < FrameNone || style > FrameAscii) return EchoChars[0];
-  return EchoChars[static_cast<std::size_t>(style)];
+// The echo characters of a style. A framed style uses its title delimiters and its horizontal
+// line, so the fill mends the border. Without a frame (and for an out-of-range style) the echo
+// sits on the last row of names: blanks serve as delimiters and fill, so the text in BarAttr
+// stands alone and a shorter echo leaves clean blank cells rather than line pieces among the
+// names.
+EchoSet EchoOf(std::int16_t style) {
+  const FrameSet* frame = FrameCharsOf(style);
+  if (frame == nullptr) return {' ', ' ', ' '};
+  return {frame->TitleLeft, frame->TitleRight, frame->Horizontal};
 }
 
 // Draws the echo of Text on the picker window's bottom row: the empty echo when Len <= 0.
@@ -49,7 +42,7 @@ const EchoSet& EchoOf(std::int16_t style) {
 // The window and attribute in force are put back afterwards; the cursor stays behind the echo.
 void ShowSearch(const dos::ShortString<255>& Text, std::int16_t Len) {
   const PickerOptions& options = Options();
-  const EchoSet& echo = EchoOf(options.FrameStyle);
+  const EchoSet echo = EchoOf(options.FrameStyle);
   const auto normal = static_cast<std::uint8_t>(options.NormalAttr);
   const auto bar = static_cast<std::uint8_t>(options.BarAttr);
 

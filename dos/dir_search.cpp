@@ -51,10 +51,11 @@ struct OpenSearch {
 
 // The listing kept after its search ended, while keeping is on.
 struct KeptListing {
-  bool keep = false;      // SetKeepLastListing
-  bool held = false;      // a table is kept
-  std::string directory;  // its host directory
-  NameTable table;        // the table of the search that ended last
+  bool keep = false;                   // SetKeepLastListing
+  bool held = false;                   // a table is kept
+  std::uint32_t listing = kNoListing;  // the number of the search it was read for
+  std::string directory;               // its host directory
+  NameTable table;                     // the table of the search that ended last
 };
 
 // The directory search's state: the searches open now, the kept listing and the last status.
@@ -104,6 +105,7 @@ void CloseSearch(std::uint32_t id) {
     if ((*found)->table.released_below != 0) ReadTableAgain(**found);
     if (kept.held) internal::FreeNameTable(kept.table);
     kept.table = (*found)->table;
+    kept.listing = id;
     kept.directory = std::move((*found)->directory);
     kept.held = true;
     (*found)->table = NameTable{};
@@ -462,18 +464,22 @@ void SetKeepLastListing(bool keep) {
   kept.keep = keep;
   if (!keep && kept.held) {
     internal::FreeNameTable(kept.table);
-    kept.directory.clear();
-    kept.held = false;
+    kept = KeptListing{};
   }
+}
+
+std::uint32_t ListingOf(const SearchRec& rec) {
+  return rec.search_id;
 }
 
 std::uint32_t EntryNumberOf(const SearchRec& rec) {
   return rec.next_index == 0 ? kNoEntryNumber : rec.next_index - 1;
 }
 
-bool KeptListingEntry(std::uint32_t number, std::string& directory, std::string& host_name) {
+bool KeptListingEntry(std::uint32_t listing, std::uint32_t number, std::string& directory,
+                      std::string& host_name) {
   const KeptListing& kept = searches.kept;
-  if (!kept.held) return false;
+  if (!kept.held || listing != kept.listing) return false;
   if (number < kFirstTablePosition) {
     host_name = number == 0 ? "." : "..";
   } else if (number - kFirstTablePosition < kept.table.count) {

@@ -122,16 +122,24 @@ std::string HostPathForDosPath(const char* dos_path);
 
 // While keeping is on, a search that ends (at its last FindNext or by FindClose) leaves its
 // directory's name table with the run time instead of freeing it, so that the host names of the
-// entries it found stay readable by entry number: until the next search ends, or keeping is
-// turned off, which frees the table. Off by default: a search frees its table when it ends.
+// entries it found stay readable by listing and entry number: until the next search ends, or
+// keeping is turned off, which frees the table. Off by default: a search frees its table when
+// it ends.
 void SetKeepLastListing(bool keep);
+// The listing the entry last found in rec belongs to: the number of rec's search, which the
+// listing keeps once the search ends, so that a number from an earlier listing is told apart;
+// kNoListing when rec holds no search.
+std::uint32_t ListingOf(const SearchRec& rec);
+inline constexpr std::uint32_t kNoListing = 0;
 // The entry number of the entry last found in rec, for KeptListingEntry ("." and ".." have one
 // too); kNoEntryNumber when rec holds no entry.
 std::uint32_t EntryNumberOf(const SearchRec& rec);
 inline constexpr std::uint32_t kNoEntryNumber = 0xFFFFFFFF;
 // The host directory of the kept listing and the host name of its entry `number` ("." and ".."
-// for those two); false when no listing is kept or it has no such entry.
-bool KeptListingEntry(std::uint32_t number, std::string& directory, std::string& host_name);
+// for those two); false when no listing is kept, the listing kept is not `listing` (a later
+// search has ended since and taken its place), or it has no such entry.
+bool KeptListingEntry(std::uint32_t listing, std::uint32_t number, std::string& directory,
+                      std::string& host_name);
 
 // ---- Matching names against a mask without a search -----------------------------------------
 

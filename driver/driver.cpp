@@ -20,10 +20,10 @@ struct PassOptions {
 
 // Passes 2 to 5; pass 1 runs with the defaults.
 constexpr PassOptions kPassOptions[] = {
-    {1, 1, 10, 1, 112, 31, 1},
-    {1, 1, 10, 2, 112, 31, 1},
-    {5, 15, 10, 3, 112, 31, 1},
-    {5, 15, 10, 3, 31, 112, 1},
+    {1, 1, 10, 1, 0x70, 0x1F, 1},
+    {1, 1, 10, 2, 0x70, 0x1F, 1},
+    {5, 15, 10, 3, 0x70, 0x1F, 1},
+    {5, 15, 10, 3, 0x1F, 0x70, 1},
 };
 
 // Writes one line of text followed by a line break.

@@ -22,10 +22,11 @@
 
 namespace {
 
-// Where the picker window sits: columns 15-64, rows 5-14, three columns of names.
+// Where the picker window sits: three columns of names from column 15, rows 5-14.
+constexpr int kColumns = 3;
 constexpr int kLeft = 15;
 constexpr int kTop = 5;
-constexpr int kRight = 64;
+constexpr int kRight = kLeft + dirpick::WindowWidth(kColumns) - 1;  // 64
 constexpr int kBottom = 14;
 
 // What the command line asked for.
@@ -98,8 +99,11 @@ int main(int argc, char** argv) {
   }
 
   dirpick::InitDirpick();
-  // Row, Col, Rows, Columns, BarAttr, NormalAttr, FrameStyle (2: single lines).
-  dirpick::SetPickerOptions(kTop, kLeft, kBottom - kTop + 1, 3, 0x70, 0x1F, 2);
+  // Row, Col, Rows, Columns, BarAttr, NormalAttr, FrameStyle: the default colours in a
+  // single-lined frame.
+  const dirpick::PickerOptions defaults;
+  dirpick::SetPickerOptions(kTop, kLeft, kBottom - kTop + 1, kColumns, defaults.BarAttr,
+                            defaults.NormalAttr, dirpick::FrameSingle);
   dos::ShortString<12> name;
   const std::int16_t result = dirpick::PickFile(name, "Pick one", request.mask, 0);
 

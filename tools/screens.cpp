@@ -142,9 +142,9 @@ void EnterSampleDirectory() {
 // The dirpick command's sample folder: a project with folders, long names that get aliases and
 // files of several sizes, all dated the same moment so that the pictures never change.
 const test_support::HostEntry kProjectEntries[] = {
-    {"docs", test_support::EntryKind::kDirectory},
-    {"src", test_support::EntryKind::kDirectory},
-    {"tests", test_support::EntryKind::kDirectory},
+    {"docs", test_support::TreeEntryKind::kDirectory},
+    {"src", test_support::TreeEntryKind::kDirectory},
+    {"tests", test_support::TreeEntryKind::kDirectory},
     {"Makefile"},
     {"README.md"},
     {"LICENSE"},
@@ -155,7 +155,7 @@ const test_support::HostEntry kProjectEntries[] = {
     {"build.sh"},
     {"photo-2026-12-24.jpg"},
     {"todo.txt"},
-    {"notes", test_support::EntryKind::kLink, "meeting-notes.txt"},
+    {"notes", test_support::TreeEntryKind::kLink, "meeting-notes.txt"},
 };
 constexpr std::pair<const char*, off_t> kProjectSizes[] = {
     {"Makefile", 2'114},

@@ -12,18 +12,18 @@
 namespace {
 
 using namespace std::chrono_literals;
-using test_support::EntryKind;
 using test_support::FixtureDir;
 using test_support::HostEntry;
 using test_support::ScreenUse;
+using test_support::TreeEntryKind;
 namespace xterm = test_support::xterm;
 
 // The folder most tests walk: files, a folder with a file in it, a long name with an alias and a
 // link. Sorted: "..", LINK.TXT, LONGFI~1.TXT, NOTES.TXT, README.TXT, SUB\ in the first row.
 const std::vector<HostEntry> kTree = {
     {"readme.txt"},       {"notes.txt"},
-    {"longfilename.txt"}, {"sub", EntryKind::kDirectory},
-    {"sub/inner.txt"},    {"link.txt", EntryKind::kLink, "readme.txt"},
+    {"longfilename.txt"}, {"sub", TreeEntryKind::kDirectory},
+    {"sub/inner.txt"},    {"link.txt", TreeEntryKind::kLink, "readme.txt"},
 };
 
 class CommandTest : public test_support::SessionTest {
@@ -33,7 +33,7 @@ class CommandTest : public test_support::SessionTest {
            const std::string& stdin_file = "") {
     std::vector<std::string> argv = {DIRPICK_COMMAND_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    pty_vterm::LaunchOptions run = test_support::XtermRun(argv, dir);
+    test_support::LaunchOptions run = test_support::XtermRun(argv, dir);
     run.capture_stdout = true;
     run.capture_stderr = true;
     run.stdin_file = stdin_file;
@@ -313,7 +313,7 @@ TEST_F(CommandTest, WithoutMouseNoMouseReportsAreAskedFor) {
 // The terminal is left as it was found: what the shell had shown, and the cursor where it was.
 TEST_F(CommandTest, TheTerminalShowsTheSameBeforeAndAfter) {
   FixtureDir dir(kTree);
-  pty_vterm::LaunchOptions run = test_support::XtermRun(
+  test_support::LaunchOptions run = test_support::XtermRun(
       {"/bin/bash", "-c", "printf 'one\\ntwo\\nthree ' >/dev/tty; read -r; exec \"$0\"",
        DIRPICK_COMMAND_PATH},
       dir.Path());
@@ -345,7 +345,7 @@ TEST_F(CommandTest, BashSnippetInsertsThePathQuotedAtTheCursor) {
   FixtureDir dir(std::vector<HostEntry>{{"my file.txt"}});
   const std::string bin = std::string(DIRPICK_COMMAND_PATH);
   const std::string bin_dir = bin.substr(0, bin.rfind('/'));
-  pty_vterm::LaunchOptions run = test_support::XtermRun(
+  test_support::LaunchOptions run = test_support::XtermRun(
       {"/bin/bash", "--norc", "--noprofile", "-i"}, dir.Path(),
       {"PS1=$ ", "PATH=" + bin_dir + ":/usr/bin:/bin", "HISTFILE=/dev/null"});
   Start(run);

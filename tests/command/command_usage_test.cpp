@@ -19,14 +19,15 @@ struct UsageCase {
   bool try_help;        // a second line points at --help
 };
 
-pty_vterm::DetachedRun RunDetached(const std::vector<std::string>& args, const std::string& dir) {
+test_support::DetachedRun RunDetached(const std::vector<std::string>& args,
+                                      const std::string& dir) {
   std::vector<std::string> argv = {DIRPICK_COMMAND_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
-  return pty_vterm::RunWithoutTerminal(test_support::XtermRun(argv, dir), 10s);
+  return test_support::RunWithoutTerminal(test_support::XtermRun(argv, dir), 10s);
 }
 
 TEST(CommandUsage, BadOptionsAndFoldersAreOneLineAndStatusTwo) {
-  test_support::FixtureDir dir({{"readme.txt"}, {"sub", test_support::EntryKind::kDirectory}});
+  test_support::FixtureDir dir({{"readme.txt"}, {"sub", test_support::TreeEntryKind::kDirectory}});
   const UsageCase cases[] = {
       {{"--nope"}, "dirpick: unknown option --nope", true},
       {{"-x"}, "dirpick: unknown option -x", true},
@@ -80,7 +81,7 @@ TEST(CommandUsage, BadOptionsAndFoldersAreOneLineAndStatusTwo) {
   };
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    const pty_vterm::DetachedRun run = RunDetached(c.args, dir.Path());
+    const test_support::DetachedRun run = RunDetached(c.args, dir.Path());
     ASSERT_FALSE(run.timed_out);
     EXPECT_TRUE(run.status.exited);
     EXPECT_EQ(run.status.code, 2);
@@ -93,15 +94,15 @@ TEST(CommandUsage, BadOptionsAndFoldersAreOneLineAndStatusTwo) {
 
 TEST(CommandUsage, WithoutATerminalItSaysSoAndEndsWithTwo) {
   test_support::FixtureDir dir(std::vector<test_support::HostEntry>{{"readme.txt"}});
-  const pty_vterm::DetachedRun run = RunDetached({}, dir.Path());
+  const test_support::DetachedRun run = RunDetached({}, dir.Path());
   EXPECT_EQ(run.status.code, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
 }
 
 TEST(CommandUsage, NothingToChooseIsOneLineAndStatusOneWithoutTheTerminal) {
-  test_support::FixtureDir dir({{".hidden"}, {"fifo", test_support::EntryKind::kFifo}});
-  const pty_vterm::DetachedRun run = RunDetached({}, dir.Path());
+  test_support::FixtureDir dir({{".hidden"}, {"fifo", test_support::TreeEntryKind::kFifo}});
+  const test_support::DetachedRun run = RunDetached({}, dir.Path());
   EXPECT_EQ(run.status.code, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "dirpick: .: nothing to choose (no file and no folder)\n");
@@ -117,7 +118,7 @@ TEST(CommandUsage, HelpVersionAndShellSnippetsGoToStandardOutput) {
                                              {"--shell=zsh"},
                                              {"--shell", "fish"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
-    const pty_vterm::DetachedRun run = RunDetached(args, dir.Path());
+    const test_support::DetachedRun run = RunDetached(args, dir.Path());
     EXPECT_EQ(run.status.code, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_FALSE(run.out.empty());

@@ -217,7 +217,8 @@ class ReadEntriesTest : public ::testing::Test {
 };
 
 TEST_F(ReadEntriesTest, ListsMatchingEntriesSortedByName) {
-  Make({"c.txt", "b.txt", "a.txt", "ab", "readme", {"sub", test_support::EntryKind::kDirectory}});
+  const test_support::HostEntry sub = {"sub", test_support::TreeEntryKind::kDirectory};
+  Make({"c.txt", "b.txt", "a.txt", "ab", "readme", sub});
   EntryNode* head = nullptr;
   const std::size_t arena_before = dos::EntryArenaInUse();
   EXPECT_EQ(ReadEntries("*.*", 0, head), 5);

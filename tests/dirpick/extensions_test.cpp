@@ -15,40 +15,44 @@
 namespace dirpick_test {
 namespace {
 
-using test_support::EntryKind;
+using test_support::TreeEntryKind;
 
-// The additions' hooks are plain function pointers: they report to these.
+// What the hooks report, in the record each test hands them as the additions' context.
 struct HookRecord {
   std::vector<std::string> bar_moves;  // names the bar was drawn on, in order
   std::string start_host;              // StartHere picks the entry of this host name
   int key_calls = 0;
-  std::string key_saw;  // the name under the bar the key handler was given
+  std::string key_saw;         // the name under the bar the key handler was given
+  std::vector<bool> found;     // what HostNameOf said of the entry under the bar, in order
+  std::string host_under_bar;  // the host name it gave last
 };
-HookRecord hooks;
+
+// The record a hook is called with.
+HookRecord& HooksOf(void* context) {
+  return *static_cast<HookRecord*>(context);
+}
 
 // Leaves out "." as a command that walks folders does.
-bool AdmitAllButDot(const dos::SearchRec& rec) {
+bool AdmitAllButDot(void*, const dos::SearchRec& rec) {
   return std::string_view(rec.Name) != ".";
 }
 
-bool StartOnHost(const dos::SearchRec& rec) {
-  const std::string path = dos::HostPathOf(rec);
-  return path.size() >= hooks.start_host.size() &&
-         path.compare(path.size() - hooks.start_host.size(), std::string::npos, hooks.start_host) ==
-             0;
+bool StartOnHost(void* context, const dos::SearchRec& rec) {
+  return dos::HostPathOf(rec).ends_with(HooksOf(context).start_host);
 }
 
-void NoteBar(const dirpick::EntryInfo& entry) {
-  hooks.bar_moves.push_back(entry.Name.Str());
+void NoteBar(void* context, const dirpick::EntryInfo& entry) {
+  HooksOf(context).bar_moves.push_back(entry.Name.Str());
 }
 
-bool NeverOpen(std::int64_t) {
+bool NeverOpen(void*, std::int64_t) {
   return false;
 }
 
 // A handler that draws over the screen, reads a key and puts everything back, as a help window
 // does.
-std::int16_t HelpWindow(const dirpick::EntryInfo& entry) {
+std::int16_t HelpWindow(void* context, const dirpick::EntryInfo& entry) {
+  HookRecord& hooks = HooksOf(context);
   ++hooks.key_calls;
   hooks.key_saw = entry.Name.Str();
   std::uint8_t* cells = console::ScreenCells(console::kColorSegment);
@@ -65,10 +69,26 @@ std::int16_t HelpWindow(const dirpick::EntryInfo& entry) {
   return dirpick::PickGoesOn;
 }
 
-std::int16_t PickFolderShown(const dirpick::EntryInfo& entry) {
+std::int16_t PickFolderShown(void* context, const dirpick::EntryInfo& entry) {
+  HookRecord& hooks = HooksOf(context);
   ++hooks.key_calls;
   hooks.key_saw = entry.Name.Str();
   return 3;
+}
+
+// Looks up the host name of the entry under the bar, runs a directory search of its own to the
+// end (which, with KeepHostEntries, replaces the listing the run time keeps), and looks it up
+// again: a hook that lists another folder while the pick runs.
+std::int16_t SearchAnotherFolder(void* context, const dirpick::EntryInfo& entry) {
+  HookRecord& hooks = HooksOf(context);
+  std::string directory;
+  hooks.found.push_back(dirpick::HostNameOf(entry, directory, hooks.host_under_bar));
+  dos::SearchRec rec;
+  for (std::uint8_t status = dos::FindFirst("SUB\\*.*", dos::kAttrDirectory, rec);
+       status == dos::kDosOk; status = dos::FindNext(rec)) {
+  }
+  hooks.found.push_back(dirpick::HostNameOf(entry, directory, hooks.host_under_bar));
+  return dirpick::PickGoesOn;
 }
 
 class ExtensionsTest : public PickerFixture {
@@ -77,16 +97,22 @@ class ExtensionsTest : public PickerFixture {
     PickerFixture::SetUp();
     hooks = HookRecord{};
   }
+  // Puts a set of additions in force with the test's record as their context.
+  void SetExtensions(dirpick::PickerExtensions extensions) {
+    extensions.Context = &hooks;
+    dirpick::SetPickerExtensions(extensions);
+  }
   std::int16_t Pick(const std::string& script, std::uint8_t attr = dos::kAttrDirectory) {
     PushScript(script);
     return dirpick::PickFile(name_, "Test", "*.*", attr);
   }
   dos::ShortString<12> name_;
+  HookRecord hooks;
 };
 
 const std::vector<test_support::HostEntry> kTree = {
-    {"sub", EntryKind::kDirectory},
-    {"long directory", EntryKind::kDirectory},
+    {"sub", TreeEntryKind::kDirectory},
+    {"long directory", TreeEntryKind::kDirectory},
     {"readme.txt"},
     {"longfilename.txt"},
 };
@@ -95,7 +121,7 @@ TEST_F(ExtensionsTest, AdmittedEntriesOnlyWithDirectoriesMarked) {
   dirpick::PickerExtensions extensions;
   extensions.Admit = &AdmitAllButDot;
   extensions.MarkDirectories = true;
-  dirpick::SetPickerExtensions(extensions);
+  SetExtensions(extensions);
   EnterTree(kTree);
   console::SetKeyWaitHook([] {
     if (console::KeysLeft() == 1) {
@@ -127,7 +153,7 @@ TEST_F(ExtensionsTest, BarStartsOnTheChosenEntryWithItsRowInView) {
   dirpick::PickerExtensions extensions;
   extensions.StartHere = &StartOnHost;
   extensions.BarMoved = &NoteBar;
-  dirpick::SetPickerExtensions(extensions);
+  SetExtensions(extensions);
 
   // Within the first page: the first page, the bar on the entry.
   hooks.start_host = "/f1007.txt";
@@ -160,7 +186,7 @@ TEST_F(ExtensionsTest, BeforeOpenCanEndThePickBeforeAnythingIsDrawn) {
   EnterTree(kTree);
   dirpick::PickerExtensions extensions;
   extensions.BeforeOpen = &NeverOpen;
-  dirpick::SetPickerExtensions(extensions);
+  SetExtensions(extensions);
   PaintCallerScreen();
   const std::vector<std::uint8_t> before = ScreenBytes();
   name_ = "OLD";
@@ -174,7 +200,7 @@ TEST_F(ExtensionsTest, KeyHandlersTakeTheKeysPlaceAndMayEndThePick) {
   dirpick::PickerExtensions extensions;
   extensions.Keys[console::kScanF1] = &HelpWindow;
   extensions.Keys[console::kScanF2] = &PickFolderShown;
-  dirpick::SetPickerExtensions(extensions);
+  SetExtensions(extensions);
 
   // F1 shows the help and the pick goes on where it was; any key closes the help.
   console::SetKeyWaitHook([] {
@@ -199,12 +225,12 @@ TEST_F(ExtensionsTest, KeptHostEntriesGiveTheHostNameBehindAnAlias) {
   EnterTree(kTree);
   dirpick::PickerExtensions extensions;
   extensions.KeepHostEntries = true;
-  dirpick::SetPickerExtensions(extensions);
+  SetExtensions(extensions);
   for (const char* keys : {"l\r", "s\r", "..\r", "{R}{R}{R}\r"}) {
     SCOPED_TRACE(keys);
     ASSERT_EQ(Pick(keys), dirpick::PickSelected);
     std::string directory, host;
-    ASSERT_TRUE(dos::KeptListingEntry(dirpick::PickedEntry().Entry, directory, host));
+    ASSERT_TRUE(dirpick::HostNameOf(dirpick::PickedEntry(), directory, host));
     EXPECT_EQ(directory, dos::HostPathForDosPath("."));
     const std::string name = name_.Str();
     const char* expected = name == "LONGDI~1" ? "long directory"
@@ -213,6 +239,21 @@ TEST_F(ExtensionsTest, KeptHostEntriesGiveTheHostNameBehindAnAlias) {
                                               : "longfilename.txt";
     EXPECT_EQ(host, expected) << name;
   }
+
+  // A listing that a later search has replaced answers no more, rather than with the name of
+  // another folder's entry of the same number: here a key handler lists SUB while the pick runs.
+  extensions.Keys[console::kScanF3] = &SearchAnotherFolder;
+  SetExtensions(extensions);
+  ASSERT_EQ(Pick("l{F3}\r"), dirpick::PickSelected);
+  EXPECT_EQ(hooks.found, (std::vector<bool>{true, false}));
+  EXPECT_EQ(hooks.host_under_bar, "long directory");
+  std::string directory, host;
+  EXPECT_FALSE(dirpick::HostNameOf(dirpick::PickedEntry(), directory, host));
+
+  // Without the addition an entry has no host name to look up.
+  SetExtensions({});
+  ASSERT_EQ(Pick("l\r"), dirpick::PickSelected);
+  EXPECT_FALSE(dirpick::HostNameOf(dirpick::PickedEntry(), directory, host));
 }
 
 TEST_F(ExtensionsTest, MouseMovesTheBarPicksAndScrolls) {
@@ -222,7 +263,7 @@ TEST_F(ExtensionsTest, MouseMovesTheBarPicksAndScrolls) {
   EnterDirectory(names);
   dirpick::PickerExtensions extensions;
   extensions.Mouse = true;
-  dirpick::SetPickerExtensions(extensions);
+  SetExtensions(extensions);
   using Kind = console::MouseEvent::Kind;
   struct Case {
     std::vector<std::tuple<Kind, int, int>> events;  // then Enter, unless a double press picks
@@ -258,7 +299,7 @@ TEST_F(ExtensionsTest, MousePressesOnNoEntryOrWithoutTheAdditionDoNothing) {
   EnterDirectory({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt", "g.txt"});
   dirpick::PickerExtensions extensions;
   extensions.Mouse = true;
-  dirpick::SetPickerExtensions(extensions);
+  SetExtensions(extensions);
   console::PushMouse(console::MouseEvent::Kind::kPress, 20, 3);  // G.TXT: column 2 of row 2
   console::PushMouse(console::MouseEvent::Kind::kPress, 50, 3);  // nothing in column 3
   console::PushKeys("\r");

@@ -62,7 +62,7 @@ inline void PushScript(const std::string& script) {
       {"{L}", console::kScanLeft}, {"{R}", console::kScanRight},   {"{U}", console::kScanUp},
       {"{D}", console::kScanDown}, {"{PU}", console::kScanPgUp},   {"{PD}", console::kScanPgDn},
       {"{F1}", console::kScanF1},  {"{HOME}", console::kScanHome}, {"{END}", console::kScanEnd},
-      {"{F2}", console::kScanF2},
+      {"{F2}", console::kScanF2},  {"{F3}", console::kScanF3},
   };
   for (std::size_t i = 0; i < script.size();) {
     bool named = false;
@@ -121,7 +121,8 @@ class PickerFixture : public ::testing::Test {
 
   // Sets the options and checks that they were accepted.
   void SetOptions(std::int16_t row, std::int16_t col, std::int16_t rows, std::int16_t columns,
-                  std::int16_t bar = 112, std::int16_t normal = 31, std::int16_t frame = 1) {
+                  std::int16_t bar = 0x70, std::int16_t normal = 0x1F,
+                  std::int16_t frame = dirpick::FrameDouble) {
     dirpick::SetPickerOptions(row, col, rows, columns, bar, normal, frame);
     const dirpick::PickerOptions& o = dirpick::Options();
     ASSERT_TRUE(o.Row == row && o.Col == col && o.Rows == rows && o.Columns == columns &&
@@ -148,13 +149,7 @@ class PickerFixture : public ::testing::Test {
   // on the first entry, the way a pick starts; returns the head.
   dirpick::EntryNode* OpenGrid(const std::vector<std::string>& names) {
     dirpick::EntryNode* head = MakeList(names);
-    dirpick::ResetGrid(dirpick::Options());
-    const std::int16_t visible =
-        dirpick::VisibleCountOf(dirpick::Options(), static_cast<dirpick::EntryCount>(names.size()));
-    dirpick::SetCursorVisible(false);
-    dirpick::OpenPickerWindow("Test");
-    dirpick::DrawFirstPage(head, visible);
-    dirpick::ShowBar(head);
+    dirpick::OpenGrid(head, head, static_cast<dirpick::EntryCount>(names.size()), "Test");
     return head;
   }
 
@@ -175,8 +170,7 @@ class PickerFixture : public ::testing::Test {
   // Fills every screen cell with a recognisable pattern of characters and attributes, as a
   // caller's screen that the picker must put back byte for byte.
   static void PaintCallerScreen() {
-    std::uint8_t* cells = console::ScreenCells(dirpick::IsColorAdapter() ? console::kColorSegment
-                                                                         : console::kMonoSegment);
+    std::uint8_t* cells = console::ScreenCells(console::AdapterSegment());
     for (int i = 0; i < console::kScreenBytes / 2; ++i) {
       cells[2 * i] = static_cast<std::uint8_t>('A' + i % 26);
       cells[2 * i + 1] = static_cast<std::uint8_t>(i * 7 % 256);

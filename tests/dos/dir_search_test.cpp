@@ -21,8 +21,8 @@
 namespace dos {
 namespace {
 
-using test_support::EntryKind;
 using test_support::HostEntry;
+using test_support::TreeEntryKind;
 
 // One directory's worth of awkward host names.
 const std::vector<HostEntry>& FixtureEntries() {
@@ -39,18 +39,18 @@ const std::vector<HostEntry>& FixtureEntries() {
       {"bad\xFF.txt"},                   // invalid UTF-8
       {"ctl\x01.txt"},                   // a control byte
       {std::string(251, 'x') + ".txt"},  // 255 bytes
-      {"ro.txt", EntryKind::kReadOnlyFile},
-      {"fifo", EntryKind::kFifo},
-      {"sock", EntryKind::kSocket},
-      {"dangling", EntryKind::kLink, "nowhere"},
-      {"goodlink", EntryKind::kLink, "readme.txt"},
-      {"dirlink", EntryKind::kLink, "subdir"},
-      {"subdir", EntryKind::kDirectory},
+      {"ro.txt", TreeEntryKind::kReadOnlyFile},
+      {"fifo", TreeEntryKind::kFifo},
+      {"sock", TreeEntryKind::kSocket},
+      {"dangling", TreeEntryKind::kLink, "nowhere"},
+      {"goodlink", TreeEntryKind::kLink, "readme.txt"},
+      {"dirlink", TreeEntryKind::kLink, "subdir"},
+      {"subdir", TreeEntryKind::kDirectory},
       {"subdir/inner.txt"},
       {"subdir/Long Inner Name.txt"},
-      {"long directory", EntryKind::kDirectory},
+      {"long directory", TreeEntryKind::kDirectory},
       {"long directory/f.txt"},
-      {".git", EntryKind::kDirectory},
+      {".git", TreeEntryKind::kDirectory},
   };
   return entries;
 }
@@ -356,14 +356,19 @@ TEST_F(DirSearchTest, HostPathForDosPathFindsTheHostName) {
 TEST_F(DirSearchTest, KeptListingGivesTheHostNamesAfterTheSearchEnds) {
   SetKeepLastListing(true);
   std::vector<std::pair<std::uint32_t, std::string>> found;  // entry number, DOS name
-  for (std::uint8_t status = FindFirst("*.*", kAttrDirectory, rec_); status == kDosOk;
-       status = FindNext(rec_)) {
+  std::uint8_t status = FindFirst("*.*", kAttrDirectory, rec_);
+  const std::uint32_t listing = ListingOf(rec_);
+  EXPECT_NE(listing, kNoListing);
+  for (; status == kDosOk; status = FindNext(rec_)) {
+    EXPECT_EQ(ListingOf(rec_), listing);
     found.emplace_back(EntryNumberOf(rec_), rec_.Name);
   }
   std::string directory, host;
   const auto host_of = [&](const std::string& dos_name) {
     for (const auto& [number, name] : found) {
-      if (name == dos_name) return KeptListingEntry(number, directory, host) ? host : "(none)";
+      if (name == dos_name) {
+        return KeptListingEntry(listing, number, directory, host) ? host : "(none)";
+      }
     }
     return std::string("(not listed)");
   };
@@ -372,20 +377,25 @@ TEST_F(DirSearchTest, KeptListingGivesTheHostNamesAfterTheSearchEnds) {
   EXPECT_EQ(host_of("LONGFI~1.TXT"), "longfilename.txt");
   EXPECT_EQ(host_of("LONGDI~1"), "long directory");
   EXPECT_EQ(directory, dir_);
-  EXPECT_FALSE(KeptListingEntry(1'000'000, directory, host));
+  EXPECT_FALSE(KeptListingEntry(listing, 1'000'000, directory, host));
   EXPECT_GT(internal::NameTableBytesInUse(), 0u);
 
-  // A search closed early is kept too, and replaces the one before.
+  // A search closed early is kept too, and replaces the one before: a number of the listing
+  // before is refused from then on rather than answered from the new one.
   ASSERT_EQ(FindFirst("subdir\\*.*", 0, rec_), kDosOk);
+  const std::uint32_t sub_listing = ListingOf(rec_);
   const std::uint32_t first = EntryNumberOf(rec_);
   const std::string first_name = rec_.Name;
   FindClose(rec_);
-  ASSERT_TRUE(KeptListingEntry(first, directory, host));
+  EXPECT_NE(sub_listing, listing);
+  ASSERT_TRUE(KeptListingEntry(sub_listing, first, directory, host));
   EXPECT_EQ(directory, dir_ + "/subdir");
   EXPECT_EQ(first_name == "INNER.TXT" ? "inner.txt" : "Long Inner Name.txt", host);
+  EXPECT_FALSE(KeptListingEntry(listing, first, directory, host));
   SetKeepLastListing(false);
-  EXPECT_FALSE(KeptListingEntry(first, directory, host));
+  EXPECT_FALSE(KeptListingEntry(sub_listing, first, directory, host));
   EXPECT_EQ(EntryNumberOf(SearchRec{}), kNoEntryNumber);
+  EXPECT_EQ(ListingOf(SearchRec{}), kNoListing);
 }
 
 // A directory of long host names, large enough that a search gives back the memory of the
@@ -449,6 +459,7 @@ TEST_F(DirSearchGiveBackTest, ARecordCopiedEarlierGoesOnWhereItWas) {
 
 TEST_F(DirSearchGiveBackTest, KeepingTurnedOnDuringASearchKeepsEveryEntry) {
   ASSERT_EQ(FindFirst("*.*", 0, rec_), kDosOk);
+  const std::uint32_t listing = ListingOf(rec_);
   const std::uint32_t first = EntryNumberOf(rec_);
   for (int i = 1; i < kNames - 10; ++i)
     ASSERT_EQ(FindNext(rec_), kDosOk);
@@ -456,9 +467,9 @@ TEST_F(DirSearchGiveBackTest, KeepingTurnedOnDuringASearchKeepsEveryEntry) {
   while (FindNext(rec_) == kDosOk) {
   }
   std::string directory, host;
-  ASSERT_TRUE(KeptListingEntry(first, directory, host));
+  ASSERT_TRUE(KeptListingEntry(listing, first, directory, host));
   EXPECT_EQ(host, host_names_[0]);
-  ASSERT_TRUE(KeptListingEntry(first + kNames - 1, directory, host));
+  ASSERT_TRUE(KeptListingEntry(listing, first + kNames - 1, directory, host));
   EXPECT_EQ(host, host_names_[kNames - 1]);
 }
 

@@ -66,12 +66,12 @@ TEST_F(DriverTest, FirstPassShowsFramedWindowWithSortedNamesAndBar) {
   EXPECT_LT(row.find("README.TXT"), row.find("ZEBRA.DAT")) << row;
 
   // Bar in black on light grey, names in bright white on blue.
-  const pty_vterm::Cell bar = term_.CellAt(1, 3);
-  EXPECT_EQ(bar.fg, pty_vterm::Color::Indexed(0)) << pty_vterm::DescribeColor(bar.fg);
-  EXPECT_EQ(bar.bg, pty_vterm::Color::Indexed(7)) << pty_vterm::DescribeColor(bar.bg);
-  const pty_vterm::Cell name = term_.CellAt(1, 18);
-  EXPECT_EQ(name.fg, pty_vterm::Color::Indexed(15)) << pty_vterm::DescribeColor(name.fg);
-  EXPECT_EQ(name.bg, pty_vterm::Color::Indexed(4)) << pty_vterm::DescribeColor(name.bg);
+  const test_support::Cell bar = term_.CellAt(1, 3);
+  EXPECT_EQ(bar.fg, test_support::Color::Indexed(0)) << test_support::DescribeColor(bar.fg);
+  EXPECT_EQ(bar.bg, test_support::Color::Indexed(7)) << test_support::DescribeColor(bar.bg);
+  const test_support::Cell name = term_.CellAt(1, 18);
+  EXPECT_EQ(name.fg, test_support::Color::Indexed(15)) << test_support::DescribeColor(name.fg);
+  EXPECT_EQ(name.bg, test_support::Color::Indexed(4)) << test_support::DescribeColor(name.bg);
   EXPECT_FALSE(term_.CursorVisible());
 
   term_.Kill();
@@ -120,14 +120,14 @@ TEST_F(DriverTest, PassGeometriesMatchTheirOptionSets) {
     EXPECT_EQ(term_.CellAt(e.bottom, e.left).text, "\u255a");
     EXPECT_EQ(term_.CellAt(e.bottom, e.right).text, "\u255d");
     EXPECT_NE(term_.RowText(e.top).find("\u2561 Test Dirpick \u255e"), std::string::npos);
-    const pty_vterm::Cell frame = term_.CellAt(e.top, e.left);
-    const pty_vterm::Cell bar = term_.CellAt(e.top + 1, e.left + 3);
+    const test_support::Cell frame = term_.CellAt(e.top, e.left);
+    const test_support::Cell bar = term_.CellAt(e.top + 1, e.left + 3);
     if (pass < 4) {
-      EXPECT_EQ(frame.bg, pty_vterm::Color::Indexed(4));
-      EXPECT_EQ(bar.bg, pty_vterm::Color::Indexed(7));
+      EXPECT_EQ(frame.bg, test_support::Color::Indexed(4));
+      EXPECT_EQ(bar.bg, test_support::Color::Indexed(7));
     } else {  // colours swapped
-      EXPECT_EQ(frame.bg, pty_vterm::Color::Indexed(7));
-      EXPECT_EQ(bar.bg, pty_vterm::Color::Indexed(4));
+      EXPECT_EQ(frame.bg, test_support::Color::Indexed(7));
+      EXPECT_EQ(bar.bg, test_support::Color::Indexed(4));
     }
     ASSERT_TRUE(term_.Send(xterm::kEsc));
     WaitForPrompt();

@@ -15,22 +15,22 @@
 namespace faults {
 
 using namespace std::chrono_literals;
-using test_support::EntryKind;
 using test_support::FixtureDir;
 using test_support::HostEntry;
 using test_support::kDriverPrompt;
 using test_support::kLimit;
+using test_support::TreeEntryKind;
 namespace xterm = test_support::xterm;
 
 // How to start the driver: in dir, on an xterm, plus the extra environment entries given.
-inline pty_vterm::LaunchOptions DriverRun(const std::string& dir,
-                                          const std::vector<std::string>& extra_env = {}) {
+inline test_support::LaunchOptions DriverRun(const std::string& dir,
+                                             const std::vector<std::string>& extra_env = {}) {
   return test_support::XtermRun({DIRPICK_DRIVER_PATH}, dir, extra_env);
 }
 
 // The same run with the fault shim loaded and the given fault variables set.
-inline pty_vterm::LaunchOptions DriverRunWithFaults(const std::string& dir,
-                                                    const std::vector<std::string>& faults) {
+inline test_support::LaunchOptions DriverRunWithFaults(const std::string& dir,
+                                                       const std::vector<std::string>& faults) {
   std::vector<std::string> env = faults;
   env.push_back(std::string("LD_PRELOAD=") + FAULT_SHIM_PATH);
   // A sanitizer build wants its runtime first; the shim is not instrumented and may go first.
@@ -41,6 +41,6 @@ inline pty_vterm::LaunchOptions DriverRunWithFaults(const std::string& dir,
 // A test that runs the driver in a pseudo-terminal.
 using DriverFixture = test_support::SessionTest;
 
-using renderer_output::OnlyRendererControls;
+using test_support::OnlyRendererControls;
 
 }  // namespace faults

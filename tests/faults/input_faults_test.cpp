@@ -22,7 +22,7 @@ namespace faults {
 namespace {
 
 // The names shown in a picker window whose frame spans the given rows of the screen, in order.
-std::vector<std::string> NamesInWindow(const pty_vterm::PtySession& term, int top, int bottom) {
+std::vector<std::string> NamesInWindow(const test_support::PtySession& term, int top, int bottom) {
   std::vector<std::string> names;
   for (int row = top + 1; row < bottom; ++row) {
     std::string text = term.RowText(row);
@@ -58,13 +58,13 @@ TEST_F(InputFaults, OddNamesAreListedSafelyAndOthersLeftOut) {
       {std::string(251, 'n') + ".txt"},
       {"Twin.txt"},
       {"TWIN.TXT"},
-      {"link.txt", EntryKind::kLink, "plain.txt"},
+      {"link.txt", TreeEntryKind::kLink, "plain.txt"},
       {".hidden"},
-      {"subdir", EntryKind::kDirectory},
-      {"fifo", EntryKind::kFifo},
-      {"sock", EntryKind::kSocket},
-      {"dangling", EntryKind::kLink, "no-such-target"},
-      {"fifolink", EntryKind::kLink, "fifo"},
+      {"subdir", TreeEntryKind::kDirectory},
+      {"fifo", TreeEntryKind::kFifo},
+      {"sock", TreeEntryKind::kSocket},
+      {"dangling", TreeEntryKind::kLink, "no-such-target"},
+      {"fifolink", TreeEntryKind::kLink, "fifo"},
   };
   constexpr std::size_t kOrdinaryFiles = 13;  // plain.txt to link.txt
   FixtureDir dir(entries);
@@ -115,13 +115,13 @@ TEST_F(InputFaults, UnreadableAndDeletedDirectoriesReportMinusOne) {
     SCOPED_TRACE("unreadable");
     FixtureDir dir({"readme.txt"});
     ASSERT_EQ(chmod(dir.Path().c_str(), 0311), 0);  // may enter, may not list
-    pty_vterm::LaunchOptions run = DriverRun(dir.Path());
+    test_support::LaunchOptions run = DriverRun(dir.Path());
     if (geteuid() == 0) {
       // The superuser reads any directory: run as an ordinary user instead.
       run.argv.insert(run.argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                                          "--clear-groups", "--"});
     }
-    pty_vterm::PtySession term;
+    test_support::PtySession term;
     std::string error;
     ASSERT_TRUE(term.Start(run, &error)) << error;
     ASSERT_TRUE(term.WaitForText(kDriverPrompt, kLimit)) << term.ScreenText();
@@ -168,7 +168,7 @@ TEST_F(InputFaults, DirectoryDeeperThanThePathLimitIsListed) {
   }
   close(dir_fd);
 
-  pty_vterm::LaunchOptions run = DriverRun(root.Path());
+  test_support::LaunchOptions run = DriverRun(root.Path());
   run.argv = {"/bin/bash",
               "-c",
               "for i in $(seq \"$2\"); do cd \"$1\" || exit 126; done; exec \"$0\"",

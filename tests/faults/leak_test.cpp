@@ -18,7 +18,7 @@ TEST_F(LeakCheck, FivePassesUnderValgrindReportNoLeakAndNoError) {
   FixtureDir dir(
       {{"readme.txt"}, {"autoexec.bat"}, {"config.sys"}, {"zebra.dat"}, {"longfilename.txt"}});
   const std::string log = dir.Path() + "/.valgrind.log";
-  pty_vterm::LaunchOptions run = DriverRun(dir.Path());
+  test_support::LaunchOptions run = DriverRun(dir.Path());
   run.argv = {DIRPICK_VALGRIND,
               "--quiet",
               "--leak-check=full",

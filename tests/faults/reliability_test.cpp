@@ -63,9 +63,9 @@ TEST_F(Reliability, SigtermEndsTheProgramWhileTheTerminalDoesNotRead) {
   ASSERT_TRUE(term_.WaitForExitWithoutReading(1s)) << "still running a second after SIGTERM";
   EXPECT_FALSE(term_.Exit().exited);
   EXPECT_EQ(term_.Exit().signal, SIGTERM);
-  EXPECT_TRUE(pty_vterm::SameTermios(term_.TermiosBefore(), term_.TermiosNow()))
-      << "before: " << pty_vterm::DescribeTermios(term_.TermiosBefore())
-      << "\nafter:  " << pty_vterm::DescribeTermios(term_.TermiosNow());
+  EXPECT_TRUE(test_support::SameTermios(term_.TermiosBefore(), term_.TermiosNow()))
+      << "before: " << test_support::DescribeTermios(term_.TermiosBefore())
+      << "\nafter:  " << test_support::DescribeTermios(term_.TermiosNow());
 }
 
 // Every signal whose default action ends a program hands the terminal back and then ends the
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, EndWhileTooSmall, testing::Values(SIGINT, SIGTE
 
 // Ctrl-Z still suspends while the notice shows, and the program goes on after fg.
 TEST_F(Reliability, CtrlZStillSuspendsWhileTheTerminalIsTooSmall) {
-  pty_vterm::LaunchOptions run = DriverRun(dir_.Path());
+  test_support::LaunchOptions run = DriverRun(dir_.Path());
   run.argv = {"/bin/bash", "-c",
               "set -m; \"$0\"; echo \"stopped $?\"; read -r line; fg >/dev/null; echo \"done $?\"",
               DIRPICK_DRIVER_PATH};
@@ -172,7 +172,7 @@ TEST_F(Reliability, CtrlZStillSuspendsWhileTheTerminalIsTooSmall) {
   ASSERT_NO_FATAL_FAILURE(WaitForText("Please enlarge"));
   ASSERT_TRUE(term_.Send(xterm::kCtrlZ));
   ASSERT_NO_FATAL_FAILURE(WaitForText("stopped 148"));
-  EXPECT_TRUE(pty_vterm::SameTermios(term_.TermiosBefore(), term_.TermiosNow()));
+  EXPECT_TRUE(test_support::SameTermios(term_.TermiosBefore(), term_.TermiosNow()));
   ASSERT_TRUE(term_.Resize(25, 80));
   ASSERT_TRUE(term_.Send("\n"));
   ASSERT_NO_FATAL_FAILURE(WaitForPicker());

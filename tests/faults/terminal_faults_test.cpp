@@ -30,7 +30,7 @@ class TerminalFaults : public DriverFixture {
  protected:
   // Starts the driver on the fixture files and brings it to the moment: the first pick's
   // window, or the report after it.
-  void StartAt(Moment moment, const pty_vterm::LaunchOptions& run) {
+  void StartAt(Moment moment, const test_support::LaunchOptions& run) {
     Start(run);
     ASSERT_NO_FATAL_FAILURE(WaitForPicker());
     if (moment == Moment::kAtPrompt) {
@@ -112,7 +112,7 @@ class LostTerminal : public TerminalFaults, public testing::WithParamInterface<H
 
 TEST_P(LostTerminal, EndsTheProgramPromptly) {
   const HangUpCase& c = GetParam();
-  const pty_vterm::LaunchOptions run =
+  const test_support::LaunchOptions run =
       c.sighup_blocked ? DriverRunWithFaults(dir_.Path(), {"DIRPICK_FAULT_BLOCK_SIGHUP=1"})
                        : DriverRun(dir_.Path());
   ASSERT_NO_FATAL_FAILURE(StartAt(c.moment, run));
@@ -158,7 +158,7 @@ TEST_P(FailedWrite, IsReportedAsRunTimeError101) {
   EXPECT_EQ(term_.Exit().code, 101);
   EXPECT_NE(term_.ScreenText().find("Runtime error 101 at "), std::string::npos)
       << term_.ScreenText();
-  EXPECT_TRUE(pty_vterm::SameTermios(term_.TermiosBefore(), term_.TermiosNow()));
+  EXPECT_TRUE(test_support::SameTermios(term_.TermiosBefore(), term_.TermiosNow()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FailedWrite, testing::Values(Moment::kInPick, Moment::kAtPrompt),
@@ -169,13 +169,13 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailedWrite, testing::Values(Moment::kInPick, M
 // ---- Resize storms -------------------------------------------------------------------------
 
 // Every cell of the 80x25 area: its text and colours.
-std::string Snapshot(const pty_vterm::PtySession& term) {
+std::string Snapshot(const test_support::PtySession& term) {
   std::ostringstream out;
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) {
-      const pty_vterm::Cell cell = term.CellAt(row, column);
-      out << cell.text << '[' << pty_vterm::DescribeColor(cell.fg) << '/'
-          << pty_vterm::DescribeColor(cell.bg) << ']';
+      const test_support::Cell cell = term.CellAt(row, column);
+      out << cell.text << '[' << test_support::DescribeColor(cell.fg) << '/'
+          << test_support::DescribeColor(cell.bg) << ']';
     }
     out << '\n';
   }
@@ -234,7 +234,7 @@ class StopAndResume : public TerminalFaults, public testing::WithParamInterface<
 // Under a job-control shell: Ctrl-Z hands the terminal back and the shell writes below the
 // program's screen; after fg the screen is drawn again in full and keys work in raw mode.
 TEST_P(StopAndResume, DrawsTheScreenAgain) {
-  pty_vterm::LaunchOptions run = DriverRun(dir_.Path());
+  test_support::LaunchOptions run = DriverRun(dir_.Path());
   run.argv = {"/bin/bash", "-c",
               "set -m; \"$0\"; echo \"stopped $?\"; read -r line; fg >/dev/null; echo \"done $?\"",
               DIRPICK_DRIVER_PATH};
@@ -244,7 +244,7 @@ TEST_P(StopAndResume, DrawsTheScreenAgain) {
 
   ASSERT_TRUE(term_.Send(xterm::kCtrlZ));
   ASSERT_TRUE(term_.WaitForText("stopped 148", kLimit)) << term_.ScreenText();
-  EXPECT_TRUE(pty_vterm::SameTermios(term_.TermiosBefore(), term_.TermiosNow()));
+  EXPECT_TRUE(test_support::SameTermios(term_.TermiosBefore(), term_.TermiosNow()));
   EXPECT_TRUE(term_.CursorVisible());
 
   ASSERT_TRUE(term_.Send("\n"));
@@ -271,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, StopAndResume, testing::Values(Moment::kInPick,
 
 TEST(NoTerminal, WithoutAControllingTerminalOneLineOnStandardErrorAndStatusOne) {
   FixtureDir dir(kFiles);
-  const pty_vterm::DetachedRun run = pty_vterm::RunWithoutTerminal(DriverRun(dir.Path()), kLimit);
+  const test_support::DetachedRun run =
+      test_support::RunWithoutTerminal(DriverRun(dir.Path()), kLimit);
   EXPECT_FALSE(run.timed_out);
   EXPECT_TRUE(run.status.exited);
   EXPECT_EQ(run.status.code, 1);
@@ -295,7 +296,7 @@ class RedirectedStreams : public TerminalFaults,
 // The program talks to its controlling terminal, not to its standard streams.
 TEST_P(RedirectedStreams, StillRunOnTheTerminal) {
   const std::string out_file = dir_.Path() + "/.stdout";
-  pty_vterm::LaunchOptions run = DriverRun(dir_.Path());
+  test_support::LaunchOptions run = DriverRun(dir_.Path());
   run.argv = {"/bin/bash", "-c", GetParam().shell, DIRPICK_DRIVER_PATH, out_file};
   Start(run);
   for (int pass = 0; pass < 5; ++pass) {

@@ -45,8 +45,8 @@ struct InputReader {
 
 // An entry to create in the scratch directory: a single host name component, made as an empty
 // regular file or an empty directory.
-using test_support::EntryKind;
 using test_support::HostEntry;
+using test_support::TreeEntryKind;
 
 // True for a name the host can hold as one directory entry.
 bool IsHostName(const std::string& name);

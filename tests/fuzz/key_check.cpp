@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -19,6 +18,7 @@
 #include "console/key_parser.h"
 #include "tests/fuzz/checks.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/key_text.h"
 #include "tests/support/renderer_output.h"
 
 namespace fuzz_check {
@@ -26,7 +26,8 @@ namespace {
 
 using console::KeyEvent;
 using console::KeyParser;
-using renderer_output::Quoted;
+using test_support::DescribeKeys;
+using test_support::Quoted;
 
 // The longest key string a terminal description may add; the parser holds no more.
 constexpr std::size_t kMaxKeyString = 32;
@@ -121,27 +122,6 @@ bool InKeySet(const KeyEvent& key, bool mouse) {
 bool SameKey(const KeyEvent& a, const KeyEvent& b) {
   return a.kind == b.kind && a.code == b.code &&
          (a.kind != KeyEvent::Kind::kMouse || (a.x == b.x && a.y == b.y));
-}
-
-// Key events as text for a report: "0D" for a character, "0:48" for an extended key,
-// "mouse0@5,3" for a mouse event of kind 0 at column 5, row 3.
-std::string Describe(const std::vector<KeyEvent>& keys) {
-  std::string text;
-  char item[32];
-  for (const KeyEvent& key : keys) {
-    if (!text.empty()) text += ' ';
-    if (key.kind == KeyEvent::Kind::kMouse) {
-      std::snprintf(item, sizeof item, "mouse%d@%d,%d", key.code, key.x, key.y);
-    } else {
-      std::snprintf(item, sizeof item,
-                    key.kind == KeyEvent::Kind::kExtended ? "0:%02X"
-                    : key.kind == KeyEvent::Kind::kBreak  ? "break:%02X"
-                                                          : "%02X",
-                    key.code);
-    }
-    text += item;
-  }
-  return text;
 }
 
 // Where a known form takes the modifier parameter of a key pressed with Shift, Alt or Ctrl.
@@ -506,8 +486,8 @@ class KeyRun {
                                     keys_.end());
     if (got.size() != expected.size() ||
         !std::equal(got.begin(), got.end(), expected.begin(), SameKey)) {
-      Fail(report_, "the sequence " + Quoted(sequence.bytes) + " gave keys \"" + Describe(got) +
-                        "\", not \"" + Describe(expected) + "\"");
+      Fail(report_, "the sequence " + Quoted(sequence.bytes) + " gave keys \"" + DescribeKeys(got) +
+                        "\", not \"" + DescribeKeys(expected) + "\"");
     }
     if (console::KeyParserWaiting(parser_))
       Fail(report_, "the parser still waits after the sequence " + Quoted(sequence.bytes));
@@ -532,7 +512,7 @@ class KeyRun {
     if (got.size() != expected.size() ||
         !std::equal(got.begin(), got.end(), expected.begin(), SameKey)) {
       Fail(report_, "the report cut to " + Quoted(cut) + " and a time-up gave keys \"" +
-                        Describe(got) + "\", not \"" + Describe(expected) + "\"");
+                        DescribeKeys(got) + "\", not \"" + DescribeKeys(expected) + "\"");
     }
   }
 
@@ -543,8 +523,8 @@ class KeyRun {
       if (again.size() != keys_.size() ||
           !std::equal(again.begin(), again.end(), keys_.begin(), SameKey)) {
         Fail(report_, std::string("read ") + (bytewise ? "a byte at a time" : "in one piece") +
-                          ", the bytes gave \"" + Describe(again) + "\", not \"" + Describe(keys_) +
-                          "\"");
+                          ", the bytes gave \"" + DescribeKeys(again) + "\", not \"" +
+                          DescribeKeys(keys_) + "\"");
       }
     }
   }
@@ -554,7 +534,7 @@ class KeyRun {
   void Checked(std::size_t before, const std::string& what) {
     for (std::size_t i = before; i < keys_.size(); ++i) {
       if (!InKeySet(keys_[i], model_.mouse))
-        Fail(report_, what + " gave a key the console does not know: " + Describe({keys_[i]}));
+        Fail(report_, what + " gave a key the console does not know: " + DescribeKeys({keys_[i]}));
     }
     if (parser_.pending.size() > kMaxKeyString) {
       Fail(report_, "after " + what + " the parser holds " +

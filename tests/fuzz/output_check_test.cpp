@@ -55,7 +55,7 @@ TEST(OutputCheck, PassesTheRendererOwnBytesAndNamesEverythingElse) {
   };
   for (const Case& c : cases) {
     std::string why;
-    const bool passed = renderer_output::OnlyRendererControls(c.bytes, &why, kXtermScreenSwitch);
+    const bool passed = test_support::OnlyRendererControls(c.bytes, &why, kXtermScreenSwitch);
     if (c.fault == nullptr) {
       EXPECT_TRUE(passed) << testing::PrintToString(c.bytes) << ": " << why;
     } else {

@@ -108,8 +108,8 @@ PickCase ReadCase(const std::uint8_t* data, std::size_t size) {
   const int name_count = c.flags & 0x07;
   for (int i = 0; i < name_count; ++i) {
     const std::uint8_t head = in.Byte();
-    c.entries.push_back(
-        {in.Bytes(head & 0x1F), (head & 0x80) != 0 ? EntryKind::kDirectory : EntryKind::kFile});
+    c.entries.push_back({in.Bytes(head & 0x1F),
+                         (head & 0x80) != 0 ? TreeEntryKind::kDirectory : TreeEntryKind::kFile});
   }
   const std::uint8_t mask_choice = in.Byte() % 8;
   c.mask = mask_choice < kMasks.size() ? std::string(kMasks[mask_choice]) : MaskFromInput(in);
@@ -141,8 +141,7 @@ PickCase ReadCase(const std::uint8_t* data, std::size_t size) {
 // Fills every cell of the visible screen with a pattern the seed chooses, as the caller's
 // screen that the pick must put back byte for byte.
 void PaintCallerScreen(std::uint8_t seed) {
-  std::uint8_t* cells = console::ScreenCells(
-      (console::EquipmentWord() & 0x30) == 0x30 ? console::kMonoSegment : console::kColorSegment);
+  std::uint8_t* cells = console::ScreenCells(console::AdapterSegment());
   for (int i = 0; i < console::kScreenBytes / 2; ++i) {
     cells[2 * i] = static_cast<std::uint8_t>(seed + i * 7);
     cells[2 * i + 1] = static_cast<std::uint8_t>(seed * 13 + i * 3);

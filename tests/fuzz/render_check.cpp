@@ -33,9 +33,9 @@ using console::ColorMode;
 using console::GlyphMode;
 using console::kScreenColumns;
 using console::kScreenRows;
-using pty_vterm::Cell;
-using pty_vterm::Color;
-using pty_vterm::DescribeCell;
+using test_support::Cell;
+using test_support::Color;
+using test_support::DescribeCell;
 
 constexpr int kCells = kScreenColumns * kScreenRows;
 // Steps read from one input at most, so that every case stays quick.
@@ -133,7 +133,7 @@ console::TerminalUse UseOf(std::uint8_t bits) {
 // Draws over the terminal the way another program would: cursor moves, colours and text, all
 // inside the screen's 80x25 cells where they stand (from top, left) and never in its last
 // column (so nothing wraps or scrolls).
-void DrawSomethingElse(InputReader& in, pty_vterm::ScreenView& terminal, int top, int left) {
+void DrawSomethingElse(InputReader& in, test_support::ScreenView& terminal, int top, int left) {
   static constexpr std::array<const char*, 10> kSgr = {"0",  "1",  "4",  "5",   "7",
                                                        "31", "42", "97", "104", "22"};
   const int count = in.Byte() % 8;
@@ -175,8 +175,8 @@ class RenderRun {
         use_(use),
         erase_(erase),
         terminal_(size.rows, size.columns, true),
-        erasing_(erase.current_background ? renderer_output::ErasedCells::kCurrentColours
-                                          : renderer_output::ErasedCells::kDefaultColours),
+        erasing_(erase.current_background ? test_support::ErasedCells::kCurrentColours
+                                          : test_support::ErasedCells::kDefaultColours),
         report_(report) {
     for (int i = 0; i < kCells; ++i) {
       screen_.cells[2 * i] = 0x20;
@@ -340,7 +340,7 @@ class RenderRun {
   // own sequences, and follows the mouse reports being turned on and off.
   void Show(const std::string& where, std::string_view bytes) {
     std::string why;
-    if (!renderer_output::OnlyRendererControls(bytes, &why, {kEnterAlternate, kLeaveAlternate}))
+    if (!test_support::OnlyRendererControls(bytes, &why, {kEnterAlternate, kLeaveAlternate}))
       Fail(report_, where + why);
     const std::size_t on = bytes.rfind(kMouseOn);
     const std::size_t off = bytes.rfind(kMouseOff);
@@ -419,8 +419,8 @@ class RenderRun {
   Screen shown_;                  // the screen as the last frame showed it
   bool picture_current_ = false;  // the terminal shows that frame still, nothing drawn over it
   console::Renderer renderer_;
-  pty_vterm::ScreenView terminal_;
-  renderer_output::EraseModel erasing_;  // what the terminal's erasing leaves
+  test_support::ScreenView terminal_;
+  test_support::EraseModel erasing_;  // what the terminal's erasing leaves
   std::ostringstream& report_;
   int told_rows_ = 0;  // the size the renderer was last told
   int told_columns_ = 0;

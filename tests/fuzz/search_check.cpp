@@ -64,7 +64,8 @@ SearchCase ReadCase(const std::uint8_t* data, std::size_t size) {
   for (int i = 0; i < name_count; ++i) {
     const std::uint8_t length = in.Byte();
     const bool directory = ((directories >> i) & 1) != 0;
-    c.entries.push_back({in.Bytes(length), directory ? EntryKind::kDirectory : EntryKind::kFile});
+    c.entries.push_back(
+        {in.Bytes(length), directory ? TreeEntryKind::kDirectory : TreeEntryKind::kFile});
   }
   const std::size_t mask_count = std::min<std::size_t>(in.Byte(), kMaxMasks);
   for (std::size_t i = 0; i < mask_count; ++i) {
@@ -267,7 +268,7 @@ std::string CheckSearch(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < everything.size(); ++i) {
       const bool dot_entry = i < 2;
       const HostEntry* host = dot_entry ? nullptr : by_host[sorted_hosts[i - 2]];
-      const bool directory = dot_entry || host->kind == EntryKind::kDirectory;
+      const bool directory = dot_entry || host->kind == TreeEntryKind::kDirectory;
       const bool hidden = !dot_entry && host->name.front() == '.';
       const std::uint8_t attr = everything[i].attr;
       if (((attr & dos::kAttrDirectory) != 0) != directory ||

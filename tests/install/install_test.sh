@@ -14,22 +14,13 @@ prefix=$work/prefix
 # Nothing below may take the make settings of a `make test` that started it.
 unset MAKEFLAGS MFLAGS MAKELEVEL
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# Runs a step with its output kept in a log that is shown only when it fails.
-step() {
-  local log=$work/step.log
-  if ! timeout 120 "$@" >"$log" 2>&1; then
-    cat "$log" >&2
-    fail "step failed: $*"
-  fi
-}
+# fail and step; every step below has a time limit of its own.
+# shellcheck source-path=SCRIPTDIR source=../support/shell_steps.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/shell_steps.sh"
+step_log=$work/step.log
 
 echo "== install into $prefix"
-step "$cmake" --install "$build_dir" --prefix "$prefix"
+step timeout 120 "$cmake" --install "$build_dir" --prefix "$prefix"
 version=$("$prefix/bin/dirpick" --version | cut -d' ' -f2)
 for program in dirpick-driver dirpick; do
   [[ -x $prefix/bin/$program ]] || fail "$program is not installed"
@@ -75,19 +66,19 @@ check_pick() {
 }
 
 echo "== the example with find_package(dirpick)"
-step "$cmake" -S "$source_dir/examples" -B "$work/cmake-build" -G "$generator" \
+step timeout 120 "$cmake" -S "$source_dir/examples" -B "$work/cmake-build" -G "$generator" \
   -DCMAKE_MAKE_PROGRAM="$make_program" -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_CXX_FLAGS="$extra_flags" -DCMAKE_EXE_LINKER_FLAGS="$extra_flags" \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
 grep -qF "dirpick_DIR:PATH=$prefix/" "$work/cmake-build/CMakeCache.txt" ||
   fail "find_package found a dirpick other than the one just installed"
-step "$cmake" --build "$work/cmake-build"
+step timeout 120 "$cmake" --build "$work/cmake-build"
 check_pick "$work/cmake-build/pick-one"
 
 echo "== the example with pkg-config"
 mkdir -p "$work/pc-build"
-step env PKG_CONFIG_PATH="$pc_dir" make -C "$source_dir/examples" OUT="$work/pc-build" \
-  CXX="$cxx" CXXFLAGS="-O1 $extra_flags" LDFLAGS="$extra_flags"
+step timeout 120 env PKG_CONFIG_PATH="$pc_dir" make -C "$source_dir/examples" \
+  OUT="$work/pc-build" CXX="$cxx" CXXFLAGS="-O1 $extra_flags" LDFLAGS="$extra_flags"
 check_pick "$work/pc-build/pick-one"
 
 echo "== passed"

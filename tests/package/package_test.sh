@@ -15,24 +15,14 @@ skipped=77
 # Nothing below may take the make settings of a `make test` that started it.
 unset MAKEFLAGS MFLAGS MAKELEVEL
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# Runs a step with its output kept in a log that is shown only when it fails (every command it
-# runs has a time limit: `timeout`, or in_root's).
-step() {
-  local log=$work/step.log
-  if ! "$@" >"$log" 2>&1; then
-    tail -n 60 "$log" >&2
-    fail "step failed: $*"
-  fi
-}
+# fail and step; every step below has a time limit of its own (`timeout`, or in_root's).
+# shellcheck source-path=SCRIPTDIR source=../support/shell_steps.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/shell_steps.sh"
 
 # The package build and the downloads stay between runs; everything else starts afresh.
 mkdir -p "$work"
 work=$(realpath "$work")
+step_log=$work/step.log
 pkg_build=$work/build
 extract=$work/extract
 root=$work/root

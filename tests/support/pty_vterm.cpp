@@ -16,7 +16,7 @@
 #include <cstring>
 #include <utility>
 
-namespace pty_vterm {
+namespace test_support {
 
 namespace {
 
@@ -681,4 +681,4 @@ DetachedRun RunWithoutTerminal(const LaunchOptions& options, Millis limit) {
   return run;
 }
 
-}  // namespace pty_vterm
+}  // namespace test_support

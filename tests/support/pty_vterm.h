@@ -9,16 +9,16 @@
 // group, so a test never leaves anything running.
 //
 // Typical use:
-//   pty_vterm::LaunchOptions run;
+//   test_support::LaunchOptions run;
 //   run.argv = {program};
-//   run.env = pty_vterm::BaseEnvironment("xterm-256color");
-//   pty_vterm::PtySession term;
+//   run.env = test_support::BaseEnvironment("xterm-256color");
+//   test_support::PtySession term;
 //   ASSERT_TRUE(term.Start(run));
 //   ASSERT_TRUE(term.WaitForText("Ready", std::chrono::seconds(5))) << term.ScreenText();
 //   term.Send("\x1b[A");
 //   ASSERT_TRUE(term.WaitForExit(std::chrono::seconds(5)));
 //   EXPECT_EQ(term.Exit().code, 0);
-//   EXPECT_TRUE(pty_vterm::SameTermios(term.TermiosBefore(), term.TermiosNow()));
+//   EXPECT_TRUE(test_support::SameTermios(term.TermiosBefore(), term.TermiosNow()));
 #pragma once
 
 #include <sys/types.h>
@@ -36,7 +36,7 @@
 struct VTerm;
 struct VTermScreen;
 
-namespace pty_vterm {
+namespace test_support {
 
 using Millis = std::chrono::milliseconds;
 
@@ -251,4 +251,4 @@ struct DetachedRun {
 // (or options.stdin_file) and standard output and error captured; kills it at the limit.
 DetachedRun RunWithoutTerminal(const LaunchOptions& options, Millis limit);
 
-}  // namespace pty_vterm
+}  // namespace test_support

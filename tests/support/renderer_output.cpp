@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace renderer_output {
+namespace test_support {
 
 std::string Quoted(std::string_view bytes) {
   std::string text = "\"";
@@ -122,4 +122,4 @@ std::string EraseModel::Rewrite(std::string_view out) {
   return shown;
 }
 
-}  // namespace renderer_output
+}  // namespace test_support

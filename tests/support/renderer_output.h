@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace renderer_output {
+namespace test_support {
 
 // Bytes as C-style text for a failure message: printable ASCII as itself (but '"' and '\\'),
 // everything else as \xNN, in double quotes.
@@ -43,4 +43,4 @@ class EraseModel {
   std::string style_;  // the SGR sequences since the last that reset the style
 };
 
-}  // namespace renderer_output
+}  // namespace test_support

@@ -7,13 +7,13 @@ namespace test_support {
 
 using namespace std::chrono_literals;
 
-pty_vterm::LaunchOptions XtermRun(std::vector<std::string> argv, const std::string& dir,
-                                  const std::vector<std::string>& extra_env) {
+LaunchOptions XtermRun(std::vector<std::string> argv, const std::string& dir,
+                       const std::vector<std::string>& extra_env) {
   std::vector<std::string> env = {"ESCDELAY=25", "LANG=C.UTF-8"};
   env.insert(env.end(), extra_env.begin(), extra_env.end());
-  pty_vterm::LaunchOptions run;
+  LaunchOptions run;
   run.argv = std::move(argv);
-  run.env = pty_vterm::BaseEnvironment("xterm-256color", env);
+  run.env = BaseEnvironment("xterm-256color", env);
   run.working_directory = dir;
   return run;
 }
@@ -30,23 +30,23 @@ bool FixtureDir::Add(const HostEntry& entry) {
   return false;
 }
 
-void SessionTest::Start(const pty_vterm::LaunchOptions& run) {
+void SessionTest::Start(const LaunchOptions& run) {
   std::string error;
   ASSERT_TRUE(term_.Start(run, &error)) << error;
 }
 
-void SessionTest::WaitForText(std::string_view text, pty_vterm::Millis limit) {
+void SessionTest::WaitForText(std::string_view text, Millis limit) {
   ASSERT_TRUE(term_.WaitForText(text, limit))
       << "no " << testing::PrintToString(std::string(text)) << " on the screen\n"
       << term_.ScreenText();
 }
 
-void SessionTest::WaitForPicker(pty_vterm::Millis limit) {
+void SessionTest::WaitForPicker(Millis limit) {
   ASSERT_TRUE(term_.WaitForText(kBarGlyph, limit)) << term_.ScreenText();
   term_.Settle(50ms, 2s);
 }
 
-void SessionTest::WaitForPrompt(pty_vterm::Millis limit) {
+void SessionTest::WaitForPrompt(Millis limit) {
   ASSERT_TRUE(term_.WaitUntil(
       [&] {
         const std::string screen = term_.ScreenText();
@@ -58,11 +58,11 @@ void SessionTest::WaitForPrompt(pty_vterm::Millis limit) {
   term_.Settle(30ms, 2s);
 }
 
-void SessionTest::ExpectHandedBack(ScreenUse use, pty_vterm::Millis limit) {
+void SessionTest::ExpectHandedBack(ScreenUse use, Millis limit) {
   ASSERT_TRUE(term_.WaitForExit(limit)) << term_.ScreenText();
-  EXPECT_TRUE(pty_vterm::SameTermios(term_.TermiosBefore(), term_.TermiosNow()))
-      << "before: " << pty_vterm::DescribeTermios(term_.TermiosBefore())
-      << "\nafter:  " << pty_vterm::DescribeTermios(term_.TermiosNow());
+  EXPECT_TRUE(SameTermios(term_.TermiosBefore(), term_.TermiosNow()))
+      << "before: " << DescribeTermios(term_.TermiosBefore())
+      << "\nafter:  " << DescribeTermios(term_.TermiosNow());
   EXPECT_TRUE(term_.CursorVisible()) << "the cursor is left hidden";
   if (use == ScreenUse::kNormalOnly) {
     EXPECT_FALSE(term_.AltScreenUsed()) << "switched to the alternate screen";
@@ -72,15 +72,15 @@ void SessionTest::ExpectHandedBack(ScreenUse use, pty_vterm::Millis limit) {
   }
   // Replay everything on a fresh screen and write one more character: it must come out in
   // the terminal's default colours and plain.
-  pty_vterm::ScreenView replay(term_.Rows(), term_.Columns(), true);
+  ScreenView replay(term_.Rows(), term_.Columns(), true);
   replay.Feed(term_.Output());
   const int row = replay.CursorRow();
   const int column = replay.CursorColumn();
   replay.Feed("X");
-  const pty_vterm::Cell after = replay.CellAt(row, column);
+  const Cell after = replay.CellAt(row, column);
   EXPECT_EQ(after.text, "X");
-  EXPECT_EQ(after.fg, pty_vterm::Color::Default()) << pty_vterm::DescribeColor(after.fg);
-  EXPECT_EQ(after.bg, pty_vterm::Color::Default()) << pty_vterm::DescribeColor(after.bg);
+  EXPECT_EQ(after.fg, Color::Default()) << DescribeColor(after.fg);
+  EXPECT_EQ(after.bg, Color::Default()) << DescribeColor(after.bg);
   EXPECT_FALSE(after.reverse || after.blink || after.bold || after.underline);
 }
 

@@ -45,8 +45,8 @@ enum class ScreenUse {
 
 // How to run a program in dir on an xterm: TERM=xterm-256color, the UTF-8 locale and a short
 // Esc delay, plus the extra "NAME=value" entries given.
-pty_vterm::LaunchOptions XtermRun(std::vector<std::string> argv, const std::string& dir,
-                                  const std::vector<std::string>& extra_env = {});
+LaunchOptions XtermRun(std::vector<std::string> argv, const std::string& dir,
+                       const std::vector<std::string>& extra_env = {});
 
 // A temporary directory made from a table of host entries for one test; a failure to make it
 // or an entry fails the test. Removed with everything in it when it goes.
@@ -70,21 +70,21 @@ class FixtureDir {
 class SessionTest : public testing::Test {
  protected:
   // Starts the program.
-  void Start(const pty_vterm::LaunchOptions& run);
+  void Start(const LaunchOptions& run);
   // Waits until text is shown anywhere on the screen.
-  void WaitForText(std::string_view text, pty_vterm::Millis limit = kLimit);
+  void WaitForText(std::string_view text, Millis limit = kLimit);
   // Waits for a pick's first page (the bar is drawn), then for the output to rest.
-  void WaitForPicker(pty_vterm::Millis limit = kLimit);
+  void WaitForPicker(Millis limit = kLimit);
   // Waits for the driver's report of a pick: no bar in view and the prompt shown, then for the
   // output to rest. (An earlier report can still be in view around a smaller picker window
   // until the pick ends.)
-  void WaitForPrompt(pty_vterm::Millis limit = kLimit);
+  void WaitForPrompt(Millis limit = kLimit);
   // Waits for the program to end and checks it handed the terminal back: the modes exactly as
   // before, the cursor shown, the screen use expected, and default colours for whatever is
   // written next.
-  void ExpectHandedBack(ScreenUse use = ScreenUse::kNormalOnly, pty_vterm::Millis limit = kLimit);
+  void ExpectHandedBack(ScreenUse use = ScreenUse::kNormalOnly, Millis limit = kLimit);
 
-  pty_vterm::PtySession term_;
+  PtySession term_;
 };
 
 }  // namespace test_support

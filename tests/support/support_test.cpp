@@ -33,12 +33,12 @@ TEST(TempTree, BuildsEveryKindOfEntryFromATableUnderTmpdir) {
   TempTree tree;
   const bool created = tree.Create("support-",
                                    {{"file"},
-                                    {"ro", EntryKind::kReadOnlyFile},
-                                    {"dir", EntryKind::kDirectory},
+                                    {"ro", TreeEntryKind::kReadOnlyFile},
+                                    {"dir", TreeEntryKind::kDirectory},
                                     {"dir/inner"},
-                                    {"fifo", EntryKind::kFifo},
-                                    {"sock", EntryKind::kSocket},
-                                    {"link", EntryKind::kLink, "dir/inner"}},
+                                    {"fifo", TreeEntryKind::kFifo},
+                                    {"sock", TreeEntryKind::kSocket},
+                                    {"link", TreeEntryKind::kLink, "dir/inner"}},
                                    &error);
   if (saved != nullptr) {
     setenv("TMPDIR", saved_tmpdir.c_str(), 1);
@@ -85,7 +85,7 @@ TEST(TempTree, BuildsEveryKindOfEntryFromATableUnderTmpdir) {
 // limit, and one no one may enter; true when removing it leaves nothing.
 bool AwkwardTreeIsRemoved() {
   TempTree tree;
-  if (!tree.Create("support-", {{"closed", EntryKind::kDirectory}, {"closed/f"}})) return false;
+  if (!tree.Create("support-", {{"closed", TreeEntryKind::kDirectory}, {"closed/f"}})) return false;
   const std::string path = tree.Path();
   int dir_fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const std::string part(200, 'd');
@@ -120,13 +120,13 @@ TEST(TempTreeDeathTest, RemovesUnreadableAndVeryDeepTrees) {
 TEST(TempTree, SaysWhatTheHostRefused) {
   TempTree tree;
   std::string error;
-  ASSERT_TRUE(tree.Create("support-", {{"dir", EntryKind::kDirectory}}, &error)) << error;
-  EXPECT_FALSE(tree.Add({"dir", EntryKind::kDirectory}, &error));
+  ASSERT_TRUE(tree.Create("support-", {{"dir", TreeEntryKind::kDirectory}}, &error)) << error;
+  EXPECT_FALSE(tree.Add({"dir", TreeEntryKind::kDirectory}, &error));
   EXPECT_NE(error.find("\"dir\""), std::string::npos) << error;
   EXPECT_NE(error.find("File exists"), std::string::npos) << error;
   EXPECT_FALSE(tree.Add({"missing/file"}, &error));
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
-  EXPECT_FALSE(tree.Add({"bad\x1b", EntryKind::kLink, ""}, &error));
+  EXPECT_FALSE(tree.Add({"bad\x1b", TreeEntryKind::kLink, ""}, &error));
   EXPECT_NE(error.find("\"bad\\x1B\""), std::string::npos) << "names shown safely: " << error;
   EXPECT_FALSE(tree.Create("support-", {}, &error)) << "a tree is made once";
   TempTree never_made;
@@ -143,7 +143,7 @@ TEST_F(Session, CapturesStandardStreamsApartFromTheTerminal) {
     ASSERT_EQ(write(fd, "in", 2), 2);
     close(fd);
   }
-  pty_vterm::LaunchOptions run =
+  LaunchOptions run =
       XtermRun({"/bin/sh", "-c", "printf out; printf err >&2; cat; printf 'on the tty' >/dev/tty"},
                dir.Path());
   run.capture_stdout = true;
@@ -157,7 +157,7 @@ TEST_F(Session, CapturesStandardStreamsApartFromTheTerminal) {
   EXPECT_EQ(term_.RowText(0), "on the tty");
 
   run.argv = {"/bin/sh", "-c", "cat; printf err >&2"};
-  const pty_vterm::DetachedRun detached = pty_vterm::RunWithoutTerminal(run, kLimit);
+  const DetachedRun detached = RunWithoutTerminal(run, kLimit);
   EXPECT_EQ(detached.out, "in");
   EXPECT_EQ(detached.err, "err");
 }

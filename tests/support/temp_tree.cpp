@@ -159,24 +159,24 @@ bool TempTree::Add(const HostEntry& entry, std::string* error) {
   const char* name = entry.name.c_str();
   int rc = -1;
   switch (entry.kind) {
-    case EntryKind::kFile:
-    case EntryKind::kReadOnlyFile: {
+    case TreeEntryKind::kFile:
+    case TreeEntryKind::kReadOnlyFile: {
       const int fd = openat(dir_fd_, name, O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
       if (fd < 0) break;
-      rc = entry.kind == EntryKind::kReadOnlyFile ? fchmod(fd, 0444) : 0;
+      rc = entry.kind == TreeEntryKind::kReadOnlyFile ? fchmod(fd, 0444) : 0;
       if (close(fd) != 0) rc = -1;
       break;
     }
-    case EntryKind::kDirectory:
+    case TreeEntryKind::kDirectory:
       rc = mkdirat(dir_fd_, name, 0755);
       break;
-    case EntryKind::kFifo:
+    case TreeEntryKind::kFifo:
       rc = mkfifoat(dir_fd_, name, 0644);
       break;
-    case EntryKind::kSocket:
+    case TreeEntryKind::kSocket:
       rc = BindSocketAt(dir_fd_, entry.name);
       break;
-    case EntryKind::kLink:
+    case TreeEntryKind::kLink:
       rc = symlinkat(entry.target.c_str(), dir_fd_, name);
       break;
   }

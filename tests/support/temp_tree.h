@@ -8,8 +8,9 @@
 // Typical use:
 //   test_support::TempTree tree;
 //   std::string error;
-//   if (!tree.Create("dirpick-", {{"readme.txt"}, {"sub", test_support::EntryKind::kDirectory},
-//                                 {"link", test_support::EntryKind::kLink, "readme.txt"}},
+//   if (!tree.Create("dirpick-",
+//                    {{"readme.txt"}, {"sub", test_support::TreeEntryKind::kDirectory},
+//                     {"link", test_support::TreeEntryKind::kLink, "readme.txt"}},
 //                    &error)) { ... }
 //   ... tree.Path() ...   // removed when tree goes
 #pragma once
@@ -21,8 +22,8 @@
 
 namespace test_support {
 
-// What a host entry is on the disk.
-enum class EntryKind {
+// What an entry of a temporary tree is on the disk.
+enum class TreeEntryKind {
   kFile,          // an empty regular file
   kReadOnlyFile,  // an empty regular file with mode 0444
   kDirectory,     // an empty directory with mode 0755
@@ -34,12 +35,12 @@ enum class EntryKind {
 // One entry of a tree; name is a path relative to the tree's directory (its parent directories
 // come earlier in the table), target is what a link points to.
 struct HostEntry {
-  HostEntry(std::string name_, EntryKind kind_ = EntryKind::kFile,  // NOLINT: a file by name
-            std::string target_ = {})
+  HostEntry(std::string name_,  // NOLINT: a file by name
+            TreeEntryKind kind_ = TreeEntryKind::kFile, std::string target_ = {})
       : name(std::move(name_)), kind(kind_), target(std::move(target_)) {}
   HostEntry(const char* name_) : HostEntry(std::string(name_)) {}  // NOLINT: a file by name
   std::string name;
-  EntryKind kind;
+  TreeEntryKind kind;
   std::string target;
 };
 

@@ -8,30 +8,12 @@
 #include <vector>
 
 #include "console/terminal.h"
+#include "tests/support/key_text.h"
 
 namespace {
 
 using console::KeyEvent;
-
-// Key events as text: "0D" for a character, "0:48" for an extended key, "press@5,3" for a
-// mouse event at a cell.
-std::string Describe(const std::vector<KeyEvent>& keys) {
-  std::string text;
-  char item[32];
-  for (const KeyEvent& key : keys) {
-    if (!text.empty()) text += ' ';
-    if (key.kind == KeyEvent::Kind::kMouse) {
-      constexpr const char* kKinds[] = {"press", "double", "up", "down"};
-      const char* kind = key.code < std::size(kKinds) ? kKinds[key.code] : "?";
-      std::snprintf(item, sizeof item, "%s@%d,%d", kind, key.x, key.y);
-    } else {
-      std::snprintf(item, sizeof item, key.kind == KeyEvent::Kind::kExtended ? "0:%02X" : "%02X",
-                    key.code);
-    }
-    text += item;
-  }
-  return text;
-}
+using test_support::DescribeKeys;
 
 // Feeds bytes, then the timeout when the parser still waits.
 std::string Parse(console::KeyParser& parser, std::string_view bytes, bool split) {
@@ -43,7 +25,7 @@ std::string Parse(console::KeyParser& parser, std::string_view bytes, bool split
     console::FeedKeyBytes(parser, bytes, keys);
   }
   if (console::KeyParserWaiting(parser)) console::KeyTimeout(parser, keys);
-  return Describe(keys);
+  return DescribeKeys(keys);
 }
 
 struct Case {
@@ -149,7 +131,7 @@ TEST(KeyParser, DecodesMouseReportsWholeAndSplit) {
   console::FeedKeyBytes(parser, "\x1b[M ", keys);
   console::KeyTimeout(parser, keys);
   console::FeedKeyBytes(parser, "b", keys);
-  EXPECT_EQ(Describe(keys), "62");
+  EXPECT_EQ(DescribeKeys(keys), "62");
 }
 
 // Without mouse reports the parser is what it always was: a report is an unknown sequence (the
@@ -174,30 +156,30 @@ TEST(KeyParser, TimeoutTellsALoneEscFromASequence) {
   console::KeyParser parser;
   std::vector<KeyEvent> keys;
   console::FeedKeyBytes(parser, "\x1b", keys);
-  EXPECT_EQ(Describe(keys), "");
+  EXPECT_EQ(DescribeKeys(keys), "");
   EXPECT_TRUE(console::KeyParserWaiting(parser));
   console::FeedKeyBytes(parser, "[", keys);  // the rest of the sequence arrives in time
   console::FeedKeyBytes(parser, "A", keys);
-  EXPECT_EQ(Describe(keys), "0:48");
+  EXPECT_EQ(DescribeKeys(keys), "0:48");
   EXPECT_FALSE(console::KeyParserWaiting(parser));
 
   keys.clear();
   console::FeedKeyBytes(parser, "\x1b", keys);
   console::KeyTimeout(parser, keys);
   console::FeedKeyBytes(parser, "[A", keys);  // typed after the delay: ordinary keys
-  EXPECT_EQ(Describe(keys), "1B 5B 41");
+  EXPECT_EQ(DescribeKeys(keys), "1B 5B 41");
 
   keys.clear();
   console::FeedKeyBytes(parser, "\x1b[1;", keys);
   console::KeyTimeout(parser, keys);  // a sequence cut short is dropped, not shown as keys
   console::FeedKeyBytes(parser, "b", keys);
-  EXPECT_EQ(Describe(keys), "62");
+  EXPECT_EQ(DescribeKeys(keys), "62");
 
   keys.clear();
   console::FeedKeyBytes(parser, "\xe2\x94", keys);
   console::KeyTimeout(parser, keys);
   console::FeedKeyBytes(parser, "c", keys);
-  EXPECT_EQ(Describe(keys), "63");
+  EXPECT_EQ(DescribeKeys(keys), "63");
 }
 
 TEST(KeyParser, OverlongSequenceIsDroppedWhole) {

@@ -6,15 +6,15 @@
 
 namespace {
 
-using pty_vterm::Color;
-using pty_vterm::LaunchOptions;
-using pty_vterm::Millis;
-using pty_vterm::PtySession;
+using test_support::Color;
+using test_support::LaunchOptions;
+using test_support::Millis;
+using test_support::PtySession;
 
 LaunchOptions Shell(const std::string& script) {
   LaunchOptions run;
   run.argv = {"/bin/sh", "-c", script};
-  run.env = pty_vterm::BaseEnvironment("xterm");
+  run.env = test_support::BaseEnvironment("xterm");
   return run;
 }
 
@@ -28,7 +28,7 @@ TEST(PtyVterm, ReadsCellsCursorAndExitStatusAndSeesModeChanges) {
   ASSERT_TRUE(term.WaitUntil([&] { return !term.CursorVisible(); }, Millis(5000)))
       << term.ScreenText();
   EXPECT_EQ(term.RowText(0), "AB\u2500");
-  const pty_vterm::Cell a = term.CellAt(0, 0);
+  const test_support::Cell a = term.CellAt(0, 0);
   EXPECT_TRUE(a.bold);
   EXPECT_EQ(a.fg, Color::Indexed(1));
   EXPECT_EQ(a.bg, Color::Indexed(4));
@@ -38,13 +38,13 @@ TEST(PtyVterm, ReadsCellsCursorAndExitStatusAndSeesModeChanges) {
 
   // The shell has put the terminal in raw mode by now, unless it is still starting stty.
   ASSERT_TRUE(term.WaitUntil(
-      [&] { return !pty_vterm::SameTermios(term.TermiosBefore(), term.TermiosNow()); },
+      [&] { return !test_support::SameTermios(term.TermiosBefore(), term.TermiosNow()); },
       Millis(5000)));
   ASSERT_TRUE(term.Send("x\n"));
   ASSERT_TRUE(term.WaitForExit(Millis(5000)));
   EXPECT_TRUE(term.Exit().exited);
   EXPECT_EQ(term.Exit().code, 3);
-  EXPECT_FALSE(pty_vterm::SameTermios(term.TermiosBefore(), term.TermiosNow()));
+  EXPECT_FALSE(test_support::SameTermios(term.TermiosBefore(), term.TermiosNow()));
 }
 
 TEST(PtyVterm, SignalsAndTimeLimitsEndTheChild) {
@@ -74,7 +74,7 @@ TEST(PtyVterm, HangUpReachesTheChild) {
 }
 
 TEST(PtyVterm, DetachedRunHasNoTerminalAndIsTimeLimited) {
-  const auto run = pty_vterm::RunWithoutTerminal(
+  const auto run = test_support::RunWithoutTerminal(
       Shell("if (exec 3</dev/tty) 2>/dev/null; then echo tty; else echo none >&2; fi; exit 4"),
       Millis(5000));
   EXPECT_FALSE(run.timed_out);
@@ -82,7 +82,7 @@ TEST(PtyVterm, DetachedRunHasNoTerminalAndIsTimeLimited) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "none\n");
 
-  const auto slow = pty_vterm::RunWithoutTerminal(Shell("exec sleep 30"), Millis(100));
+  const auto slow = test_support::RunWithoutTerminal(Shell("exec sleep 30"), Millis(100));
   EXPECT_TRUE(slow.timed_out);
   EXPECT_EQ(slow.status.signal, SIGKILL);
 }

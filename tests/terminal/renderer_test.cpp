@@ -15,7 +15,7 @@ namespace {
 
 using console::ColorMode;
 using console::GlyphMode;
-using pty_vterm::Color;
+using test_support::Color;
 
 // A screen image the tests edit, starting blank in 07h with the cursor hidden.
 struct TestScreen {
@@ -55,16 +55,16 @@ constexpr console::TerminalErase kNoErase = {};
 // has and erases as the renderer was told.
 struct Rig {
   console::Renderer renderer;
-  pty_vterm::ScreenView terminal;
-  renderer_output::EraseModel erasing;
+  test_support::ScreenView terminal;
+  test_support::EraseModel erasing;
 
   explicit Rig(ColorMode color = ColorMode::kColor, GlyphMode glyphs = GlyphMode::kUtf8)
       : Rig(25, 80, {}, color, glyphs) {}
   Rig(int rows, int columns, const console::TerminalUse& use, ColorMode color = ColorMode::kColor,
       GlyphMode glyphs = GlyphMode::kUtf8, const console::TerminalErase& erase = kNoErase)
       : terminal(rows, columns, true),
-        erasing(erase.current_background ? renderer_output::ErasedCells::kCurrentColours
-                                         : renderer_output::ErasedCells::kDefaultColours) {
+        erasing(erase.current_background ? test_support::ErasedCells::kCurrentColours
+                                         : test_support::ErasedCells::kDefaultColours) {
     console::SetRendererTerminalSize(renderer, rows, columns);
     console::ResetRenderer(renderer, color, glyphs, use, erase);
   }
@@ -142,7 +142,7 @@ TEST(Renderer, FirstFrameClearsAndDrawsEveryByteAsItsGlyph) {
     EXPECT_EQ(rig.terminal.CellAt(b / 80, b % 80).text, Utf8Of(static_cast<std::uint8_t>(b)))
         << "byte " << b;
   }
-  const pty_vterm::Cell blank = rig.terminal.CellAt(24, 79);
+  const test_support::Cell blank = rig.terminal.CellAt(24, 79);
   EXPECT_EQ(blank.fg, Color::Indexed(7));
   EXPECT_EQ(blank.bg, Color::Indexed(0));
   EXPECT_FALSE(rig.terminal.CursorVisible());
@@ -234,11 +234,11 @@ TEST(Renderer, ColoursFollowTheDosToAnsiPermutation) {
     screen.Put(0, i, "x", cases[i].attr);
   rig.Render(screen);
   for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
-    const pty_vterm::Cell cell = rig.terminal.CellAt(0, i);
+    const test_support::Cell cell = rig.terminal.CellAt(0, i);
     EXPECT_EQ(cell.fg, Color::Indexed(static_cast<std::uint8_t>(cases[i].fg)))
-        << "attr " << int(cases[i].attr) << " fg " << pty_vterm::DescribeColor(cell.fg);
+        << "attr " << int(cases[i].attr) << " fg " << test_support::DescribeColor(cell.fg);
     EXPECT_EQ(cell.bg, Color::Indexed(static_cast<std::uint8_t>(cases[i].bg)))
-        << "attr " << int(cases[i].attr) << " bg " << pty_vterm::DescribeColor(cell.bg);
+        << "attr " << int(cases[i].attr) << " bg " << test_support::DescribeColor(cell.bg);
     EXPECT_EQ(cell.blink, cases[i].blink) << "attr " << int(cases[i].attr);
     EXPECT_FALSE(cell.bold) << "brightness comes from 90-97, not bold";
   }
@@ -270,7 +270,7 @@ TEST(Renderer, MonochromeShowsAttributesAsTheAdapterDoes) {
   EXPECT_EQ(out.find("\x1b[3"), std::string::npos) << "no colours in monochrome";
   EXPECT_EQ(out.find("\x1b[4"), std::string::npos) << "no colours in monochrome";
   for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
-    const pty_vterm::Cell cell = rig.terminal.CellAt(0, i);
+    const test_support::Cell cell = rig.terminal.CellAt(0, i);
     const Case& c = cases[i];
     EXPECT_EQ(cell.text, c.shown) << "attr " << int(c.attr);
     EXPECT_EQ(cell.bold, c.bold) << "attr " << int(c.attr);
@@ -399,23 +399,24 @@ const Update kUpdates[] = {
 
 // True when the terminal shows the screen's picture with its top-left cell at the offset, in
 // the same glyphs and colours as a terminal that shows it at its corner, and nothing else.
-testing::AssertionResult ShowsPictureAt(const pty_vterm::ScreenView& plain,
-                                        const pty_vterm::ScreenView& moved, int offset_row,
+testing::AssertionResult ShowsPictureAt(const test_support::ScreenView& plain,
+                                        const test_support::ScreenView& moved, int offset_row,
                                         int offset_column) {
   for (int row = 0; row < moved.Rows(); ++row) {
     for (int column = 0; column < moved.Columns(); ++column) {
       const int r = row - offset_row;
       const int c = column - offset_column;
       const bool inside = r >= 0 && r < 25 && c >= 0 && c < 80;
-      const pty_vterm::Cell want = inside ? plain.CellAt(r, c) : pty_vterm::Cell{};
-      const pty_vterm::Cell got = moved.CellAt(row, column);
+      const test_support::Cell want = inside ? plain.CellAt(r, c) : test_support::Cell{};
+      const test_support::Cell got = moved.CellAt(row, column);
       if (got.text != want.text || got.fg != want.fg || got.bg != want.bg ||
           got.blink != want.blink) {
         return testing::AssertionFailure()
                << "cell " << row << "," << column << " shows '" << got.text << "' "
-               << pty_vterm::DescribeColor(got.fg) << " on " << pty_vterm::DescribeColor(got.bg)
-               << ", not '" << want.text << "' " << pty_vterm::DescribeColor(want.fg) << " on "
-               << pty_vterm::DescribeColor(want.bg);
+               << test_support::DescribeColor(got.fg) << " on "
+               << test_support::DescribeColor(got.bg) << ", not '" << want.text << "' "
+               << test_support::DescribeColor(want.fg) << " on "
+               << test_support::DescribeColor(want.bg);
       }
     }
   }
@@ -645,16 +646,16 @@ TEST(Renderer, HandBackFromTheAlternateScreenShowsTheCursorAfterLeavingIt) {
 
 // True when two terminals show the same thing in every cell, attributes included, and the
 // cursor in the same state.
-testing::AssertionResult SameScreens(const pty_vterm::ScreenView& want,
-                                     const pty_vterm::ScreenView& got) {
+testing::AssertionResult SameScreens(const test_support::ScreenView& want,
+                                     const test_support::ScreenView& got) {
   for (int row = 0; row < want.Rows(); ++row) {
     for (int column = 0; column < want.Columns(); ++column) {
-      const pty_vterm::Cell a = want.CellAt(row, column);
-      const pty_vterm::Cell b = got.CellAt(row, column);
+      const test_support::Cell a = want.CellAt(row, column);
+      const test_support::Cell b = got.CellAt(row, column);
       if (a != b) {
         return testing::AssertionFailure()
-               << "cell " << row << "," << column << " shows " << pty_vterm::DescribeCell(b)
-               << ", not " << pty_vterm::DescribeCell(a);
+               << "cell " << row << "," << column << " shows " << test_support::DescribeCell(b)
+               << ", not " << test_support::DescribeCell(a);
       }
     }
   }

@@ -14,19 +14,19 @@
 
 namespace {
 
-using pty_vterm::Color;
-using pty_vterm::Millis;
-using pty_vterm::PtySession;
+using test_support::Color;
+using test_support::Millis;
+using test_support::PtySession;
 
 constexpr Millis kLimit(5000);
 constexpr int kEchoRow = 6;
 
-pty_vterm::LaunchOptions Probe(const std::string& term, std::vector<std::string> extra_env = {},
-                               std::vector<std::string> args = {}) {
-  pty_vterm::LaunchOptions run;
+test_support::LaunchOptions Probe(const std::string& term, std::vector<std::string> extra_env = {},
+                                  std::vector<std::string> args = {}) {
+  test_support::LaunchOptions run;
   run.argv = {TERMINAL_PROBE_PATH};
   run.argv.insert(run.argv.end(), args.begin(), args.end());
-  run.env = pty_vterm::BaseEnvironment(term, extra_env);
+  run.env = test_support::BaseEnvironment(term, extra_env);
   return run;
 }
 
@@ -43,7 +43,7 @@ std::vector<std::string> Echoed(const PtySession& term) {
 }
 
 // Starts the probe and waits for its pattern.
-void StartProbe(PtySession& term, const pty_vterm::LaunchOptions& run) {
+void StartProbe(PtySession& term, const test_support::LaunchOptions& run) {
   std::string error;
   ASSERT_TRUE(term.Start(run, &error)) << error;
   ASSERT_TRUE(term.WaitForText("Ready", kLimit)) << term.ScreenText();
@@ -167,13 +167,13 @@ TEST_P(TerminalTypes, ShowsThePatternReadsKeysAndHandsBackOnBreak) {
   }
   // The blanks in 07h around the pattern: black where there are colours, whether erased (with
   // bce) or written, and the default colours on the monochrome adapter.
-  const pty_vterm::Cell blank = term.CellAt(20, 70);
+  const test_support::Cell blank = term.CellAt(20, 70);
   EXPECT_EQ(blank.bg, c.colour ? Color::Indexed(0) : Color::Default());
   EXPECT_EQ(blank.fg, c.colour ? Color::Indexed(7) : Color::Default());
-  const pty_vterm::Cell box = term.CellAt(0, 0);
-  const pty_vterm::Cell bar = term.CellAt(1, 1);
-  const pty_vterm::Cell red = term.CellAt(4, 0);
-  const pty_vterm::Cell blink = term.CellAt(4, 3);
+  const test_support::Cell box = term.CellAt(0, 0);
+  const test_support::Cell bar = term.CellAt(1, 1);
+  const test_support::Cell red = term.CellAt(4, 0);
+  const test_support::Cell blink = term.CellAt(4, 3);
   if (c.colour) {
     EXPECT_EQ(box.fg, Color::Indexed(15));
     EXPECT_EQ(box.bg, Color::Indexed(4));
@@ -206,9 +206,9 @@ TEST_P(TerminalTypes, ShowsThePatternReadsKeysAndHandsBackOnBreak) {
   EXPECT_TRUE(term.Exit().exited);
   EXPECT_EQ(term.Exit().code, 255);
   EXPECT_EQ(term.CellAt(row, column).text + term.CellAt(row, column + 1).text, "^C");
-  EXPECT_TRUE(pty_vterm::SameTermios(term.TermiosBefore(), term.TermiosNow()))
-      << pty_vterm::DescribeTermios(term.TermiosBefore()) << "\n"
-      << pty_vterm::DescribeTermios(term.TermiosNow());
+  EXPECT_TRUE(test_support::SameTermios(term.TermiosBefore(), term.TermiosNow()))
+      << test_support::DescribeTermios(term.TermiosBefore()) << "\n"
+      << test_support::DescribeTermios(term.TermiosNow());
   EXPECT_TRUE(term.CursorVisible());
   EXPECT_EQ(term.CursorRow(), row + 1);
   EXPECT_EQ(term.CursorColumn(), 0);
@@ -232,7 +232,7 @@ TEST(TerminalBackend, DefaultEscDelayStillTellsEscFromSequences) {
   ASSERT_TRUE(term.Send("q"));
   ASSERT_TRUE(term.WaitForExit(kLimit));
   EXPECT_EQ(term.Exit().code, 0);
-  EXPECT_TRUE(pty_vterm::SameTermios(term.TermiosBefore(), term.TermiosNow()));
+  EXPECT_TRUE(test_support::SameTermios(term.TermiosBefore(), term.TermiosNow()));
 }
 
 TEST(TerminalBackend, NoColorChoosesTheMonochromeAdapterAndCursorCanBeHidden) {
@@ -273,7 +273,7 @@ TEST(TerminalBackend, EndingSignalsAndErrorsHandTheTerminalBack) {
     } else {
       EXPECT_EQ(term.Exit().signal, c.end_signal) << c.name;
     }
-    EXPECT_TRUE(pty_vterm::SameTermios(term.TermiosBefore(), term.TermiosNow())) << c.name;
+    EXPECT_TRUE(test_support::SameTermios(term.TermiosBefore(), term.TermiosNow())) << c.name;
     EXPECT_TRUE(term.CursorVisible()) << c.name;
     EXPECT_EQ(term.RowText(5), "Ready") << c.name << ": the screen stays in view";
   }
@@ -282,7 +282,7 @@ TEST(TerminalBackend, EndingSignalsAndErrorsHandTheTerminalBack) {
 TEST(TerminalBackend, CtrlZHandsBackAndResumeRedrawsInFull) {
   // A job-control shell runs the probe as its foreground job, waits for a line after the stop,
   // then continues it with fg.
-  pty_vterm::LaunchOptions run = Probe("xterm-256color");
+  test_support::LaunchOptions run = Probe("xterm-256color");
   run.argv = {"/bin/bash", "-c",
               "set -m; \"$0\"; echo \"stopped $?\"; read -r line; fg; echo \"done $?\"",
               TERMINAL_PROBE_PATH};
@@ -292,7 +292,7 @@ TEST(TerminalBackend, CtrlZHandsBackAndResumeRedrawsInFull) {
 
   ASSERT_TRUE(term.Send("\x1a"));
   ASSERT_TRUE(term.WaitForText("stopped 148", kLimit)) << term.ScreenText();
-  EXPECT_TRUE(pty_vterm::SameTermios(term.TermiosBefore(), term.TermiosNow()));
+  EXPECT_TRUE(test_support::SameTermios(term.TermiosBefore(), term.TermiosNow()));
   EXPECT_TRUE(term.CursorVisible());
   EXPECT_EQ(term.RowText(kEchoRow), "61") << "what the program showed stays";
   int stopped_row = -1;
@@ -312,7 +312,7 @@ TEST(TerminalBackend, CtrlZHandsBackAndResumeRedrawsInFull) {
   ASSERT_TRUE(term.WaitForExit(kLimit)) << term.ScreenText();
   EXPECT_EQ(term.Exit().code, 0);
   EXPECT_NE(term.ScreenText().find("done 0"), std::string::npos) << term.ScreenText();
-  EXPECT_TRUE(pty_vterm::SameTermios(term.TermiosBefore(), term.TermiosNow()));
+  EXPECT_TRUE(test_support::SameTermios(term.TermiosBefore(), term.TermiosNow()));
 }
 
 TEST(TerminalBackend, LostTerminalEndsTheProgramPromptly) {
@@ -325,7 +325,7 @@ TEST(TerminalBackend, LostTerminalEndsTheProgramPromptly) {
 
 TEST(TerminalBackend, SmallTerminalShowsANoticeAndResizeRedraws) {
   PtySession term;
-  pty_vterm::LaunchOptions run = Probe("xterm-256color");
+  test_support::LaunchOptions run = Probe("xterm-256color");
   run.rows = 20;
   run.columns = 60;
   std::string error;
@@ -342,7 +342,8 @@ TEST(TerminalBackend, SmallTerminalShowsANoticeAndResizeRedraws) {
 }
 
 TEST(TerminalBackend, WithoutControllingTerminalSaysSoAndExitsWithOne) {
-  const pty_vterm::DetachedRun run = pty_vterm::RunWithoutTerminal(Probe("xterm-256color"), kLimit);
+  const test_support::DetachedRun run =
+      test_support::RunWithoutTerminal(Probe("xterm-256color"), kLimit);
   EXPECT_FALSE(run.timed_out);
   EXPECT_TRUE(run.status.exited);
   EXPECT_EQ(run.status.code, 1);
@@ -361,9 +362,9 @@ constexpr int kShellCursorColumn = 2;
 
 // The probe started from a shell that first writes kShellLines, on a terminal of the given type
 // and size, with the setup's arguments.
-pty_vterm::LaunchOptions ProbeAfterShell(const std::string& term, std::vector<std::string> args,
-                                         int rows = 25, int columns = 80) {
-  pty_vterm::LaunchOptions run = Probe(term, {"ESCDELAY=25", "LANG=C.UTF-8"});
+test_support::LaunchOptions ProbeAfterShell(const std::string& term, std::vector<std::string> args,
+                                            int rows = 25, int columns = 80) {
+  test_support::LaunchOptions run = Probe(term, {"ESCDELAY=25", "LANG=C.UTF-8"});
   run.argv = {"/bin/bash", "-c", std::string("printf '") + kShellLines + "'; exec \"$0\" \"$@\"",
               TERMINAL_PROBE_PATH};
   run.argv.insert(run.argv.end(), args.begin(), args.end());
@@ -602,7 +603,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Ctrl-Z leaves the alternate screen and turns the mouse off for the shell; fg enters it again,
 // drawn in full, with the mouse on.
 TEST_F(Setup, CtrlZAndFgLeaveAndEnterTheAlternateScreen) {
-  pty_vterm::LaunchOptions run = ProbeAfterShell("xterm-256color", {});
+  test_support::LaunchOptions run = ProbeAfterShell("xterm-256color", {});
   run.argv = {"/bin/bash", "-c",
               "set -m; printf '$ first\\n'; \"$0\" alternate mouse; echo \"stopped $?\"; "
               "read -r line; fg; echo \"done $?\"",
@@ -616,7 +617,7 @@ TEST_F(Setup, CtrlZAndFgLeaveAndEnterTheAlternateScreen) {
   EXPECT_FALSE(term_.AltScreenActive());
   EXPECT_TRUE(MouseReportsOff(term_.Output()));
   EXPECT_TRUE(term_.CursorVisible());
-  EXPECT_TRUE(pty_vterm::SameTermios(term_.TermiosBefore(), term_.TermiosNow()));
+  EXPECT_TRUE(test_support::SameTermios(term_.TermiosBefore(), term_.TermiosNow()));
   EXPECT_EQ(term_.RowText(0), "$ first");
   EXPECT_EQ(term_.ScreenText().find("Ready"), std::string::npos) << "nothing of the program's";
 
