@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/dos_internal.h"
+#include "dos/name_table/name_table.h"
 #include "tests/support/temp_tree.h"
 
 namespace dos {

@@ -9,9 +9,10 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
-#include "dos/entry_set.h"
-#include "dos/name_table_parts.h"
-#include "dos/region.h"
+#include "dos/name_table/entry_set.h"
+#include "dos/name_table/name_table.h"
+#include "dos/name_table/name_table_internal.h"
+#include "dos/name_table/region.h"
 
 namespace dos::internal {
 namespace {
