@@ -351,6 +351,24 @@ TEST_F(DirSearchTest, HostPathForDosPathFindsTheHostName) {
     EXPECT_EQ(HostPathForDosPath(c.dos_path), c.host_path) << c.dos_path;
 }
 
+TEST(SplitHostPathTest, GivesTheNamesBetweenSlashes) {
+  struct Case {
+    const char* path;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"/", {}},
+      {"///", {}},
+      {"/usr/lib", {"usr", "lib"}},
+      {"usr//lib/", {"usr", "lib"}},
+      {"./a/../b", {".", "a", "..", "b"}},
+      {"/long directory/caf\xC3\xA9\\x", {"long directory", "caf\xC3\xA9\\x"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SplitHostPath(c.path), c.names) << "\"" << c.path << "\"";
+}
+
 // With keeping on, the table of the search that ended last stays, and every entry it found can
 // be looked up by its number; turning keeping off frees it. Without it nothing stays (TearDown).
 TEST_F(DirSearchTest, KeptListingGivesTheHostNamesAfterTheSearchEnds) {
