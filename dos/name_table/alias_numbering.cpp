@@ -2,6 +2,12 @@
 // is numbered an alias with the lowest free tail, and each entry's name is worked out again
 // from the tail it keeps. Both passes walk the table in host byte order, the order its records
 // lie in.
+//
+// The numbering is quick (sets of names and of numbering regions, runs of one basis carried
+// from entry to entry, slots fetched ahead), and what it must give is written plainly in
+// thirty lines: PlainDosNames in tests/dos/names_test.cpp, which claims in byte order and then
+// tries every tail from 1 up for each other name. The test beside it
+// (NumberingAgreesWithThePlainRuleWhereBasesShareTails) holds this file to that rule.
 #include <algorithm>
 #include <array>
 #include <cstddef>
