@@ -23,9 +23,21 @@ using internal::EntryKind;
 // Bytes of directory records asked of the system at a time.
 constexpr std::size_t kReadBatchBytes = 64 * 1024;
 
-// The kind of a directory entry from its type, with a stat (following links) only where the
-// type is a link or unknown; false for an entry that is not there (such as a dangling link).
-bool KindOfEntry(int directory_fd, const dirent64& entry, EntryKind& kind) {
+// The kind of an entry whose type the directory does not give (a link, or unknown), from a
+// stat that follows links; false for an entry that is not there (such as a dangling link). Out
+// of line, so that the entries that have a type, nearly all, do not pay for its stack.
+__attribute__((noinline)) bool KindByStat(int directory_fd, const char* name, EntryKind& kind) {
+  struct stat status;
+  if (fstatat(directory_fd, name, &status, 0) != 0) return false;
+  kind = S_ISREG(status.st_mode)   ? EntryKind::kFile
+         : S_ISDIR(status.st_mode) ? EntryKind::kDirectory
+                                   : EntryKind::kSpecial;
+  return true;
+}
+
+// The kind of a directory entry from its type, with a stat only where the type is a link or
+// unknown; false for an entry that is not there.
+inline bool KindOfEntry(int directory_fd, const dirent64& entry, EntryKind& kind) {
   switch (entry.d_type) {
     case DT_REG:
       kind = EntryKind::kFile;
@@ -34,14 +46,8 @@ bool KindOfEntry(int directory_fd, const dirent64& entry, EntryKind& kind) {
       kind = EntryKind::kDirectory;
       return true;
     case DT_LNK:
-    case DT_UNKNOWN: {
-      struct stat status;
-      if (fstatat(directory_fd, entry.d_name, &status, 0) != 0) return false;
-      kind = S_ISREG(status.st_mode)   ? EntryKind::kFile
-             : S_ISDIR(status.st_mode) ? EntryKind::kDirectory
-                                       : EntryKind::kSpecial;
-      return true;
-    }
+    case DT_UNKNOWN:
+      return KindByStat(directory_fd, entry.d_name, kind);
     default:
       kind = EntryKind::kSpecial;
       return true;
@@ -49,8 +55,8 @@ bool KindOfEntry(int directory_fd, const dirent64& entry, EntryKind& kind) {
 }
 
 // Reads the next batch of records into the reader; false at the end of the directory or when
-// the read fails (noted in the reader).
-bool ReadBatch(DirectoryReader& reader) {
+// the read fails (noted in the reader). Out of line, as it runs once for hundreds of entries.
+__attribute__((noinline)) bool ReadBatch(DirectoryReader& reader) {
   for (;;) {
     const ssize_t got = getdents64(reader.fd, reader.batch.get(), kReadBatchBytes);
     if (got < 0 && errno == EINTR) continue;
