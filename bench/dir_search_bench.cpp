@@ -21,7 +21,7 @@
 
 #include "bench/bench_dirs.h"
 #include "dos/dos.h"
-#include "dos/dos_internal.h"
+#include "dos/name_table/name_table.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "dos/dos.h"
-#include "dos/region.h"
+#include "dos/pages.h"
 
 namespace dos {
 namespace {

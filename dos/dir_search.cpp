@@ -1,17 +1,17 @@
 // Find first / find next over the host file system. A mask is a DOS path: its directory parts
-// are looked up by their DOS names from the process's current directory (or from the root,
-// C:\ being host "/"), and its last part becomes the 11-byte template that every entry's
-// 8.3 name is matched against. Each search holds the name table of its directory until it
-// ends, so the record only carries the search's number and its position. A search walks its
-// table from the start and gives back the memory of the entries it has passed; a record that
-// goes back behind them (a copy kept from earlier) has the directory read again.
+// are resolved to a host directory (dos_path.cpp), and its last part becomes the 11-byte
+// template that every entry's 8.3 name is matched against; which entries the search attribute
+// admits is the listing rule of dos_internal.h. Each search holds the name table of its
+// directory until it ends, so the record only carries the search's number and its position. A
+// search walks its table from the start and gives back the memory of the entries it has
+// passed; a record that goes back behind them (a copy kept from earlier) has the directory read
+// again.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -19,20 +19,14 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/name_table/name_table.h"
 
 namespace dos {
 namespace {
 
-using internal::EntryKind;
 using internal::Name11;
 using internal::NameTable;
 using internal::TableCursor;
-
-// Attribute bits an entry is refused for when the request lacks them.
-constexpr std::uint8_t kFilteredBits =
-    kAttrHidden | kAttrSystem | kAttrVolumeLabel | kAttrDirectory;
-// Attribute bits of the request that change nothing.
-constexpr std::uint8_t kIgnoredRequestBits = kAttrReadOnly | kAttrArchive | 0x40;
 
 // Positions 0 and 1 of a search are the "." and ".." entries; the table's entries follow.
 constexpr std::uint32_t kFirstTablePosition = 2;
@@ -115,161 +109,6 @@ void CloseSearch(std::uint32_t id) {
   open.erase(found);
 }
 
-// A host directory as the path resolution builds it: components below the root, or below
-// the current directory when its absolute path is too long to work with.
-struct HostDirectory {
-  bool from_current = false;       // the components start at "." rather than at "/"
-  std::vector<std::string> parts;  // host names, and ".." above the current directory
-};
-
-// Splits a host path into its components.
-std::vector<std::string> HostComponents(std::string_view path) {
-  std::vector<std::string> parts;
-  while (!path.empty()) {
-    const std::size_t slash = std::min(path.find('/'), path.size());
-    if (slash > 0) parts.emplace_back(path.substr(0, slash));
-    path.remove_prefix(std::min(slash + 1, path.size()));
-  }
-  return parts;
-}
-
-// The host path of a directory: absolute, or relative to the current directory.
-std::string PathOfDirectory(const HostDirectory& directory) {
-  std::string path = directory.from_current ? "." : "";
-  for (const std::string& part : directory.parts)
-    path += "/" + part;
-  return path.empty() ? "/" : path;
-}
-
-// True when a host path names the root directory.
-bool IsRootDirectory(const std::string& path) {
-  if (path == "/") return true;
-  if (path.front() == '/') return false;
-  struct stat here, root;
-  return stat(path.c_str(), &here) == 0 && stat("/", &root) == 0 && here.st_dev == root.st_dev &&
-         here.st_ino == root.st_ino;
-}
-
-// Goes up one directory; false above the root.
-bool GoUp(HostDirectory& directory) {
-  if (!directory.parts.empty() && directory.parts.back() != "..") {
-    directory.parts.pop_back();
-    return true;
-  }
-  if (!directory.from_current || IsRootDirectory(PathOfDirectory(directory))) return false;
-  directory.parts.emplace_back("..");
-  return true;
-}
-
-// Joins a directory and a name.
-std::string JoinHostPath(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  if (path.back() != '/') path.push_back('/');
-  path.append(name);
-  return path;
-}
-
-// Looks up the entry of a host directory whose DOS name is the given part and hands back its
-// host name and kind; false when the part is malformed or has a wildcard, the directory cannot
-// be read or no entry has that name.
-bool FindByDosName(const std::string& directory, std::string_view part, std::string& host_name,
-                   EntryKind& kind) {
-  Name11 wanted;
-  if (internal::HasWildcard(part) || internal::BuildSearchTemplate(part, wanted) != kDosOk) {
-    return false;
-  }
-  NameTable table;
-  if (!internal::ReadNameTable(directory, table)) return false;
-  bool found = false;
-  for (TableCursor at = internal::CursorAt(table, 0); at.entry < table.count && !found;
-       internal::StepCursor(table, at)) {
-    Name11 name;
-    if (!internal::DosNameUnder(table, at, name) || name != wanted) continue;
-    host_name = internal::HostNameUnder(table, at);
-    kind = internal::KindUnder(table, at);
-    found = true;  // DOS names are unique within a directory
-  }
-  internal::FreeNameTable(table);
-  return found;
-}
-
-// The host name of the subdirectory whose DOS name is the given directory part; kDosOk, or
-// kDosPathNotFound when the part is malformed, has a wildcard or names no directory (a file of
-// that name is a file used as a directory).
-std::uint8_t LookUpDirectory(const std::string& directory, std::string_view part,
-                             std::string& host_name) {
-  EntryKind kind = EntryKind::kFile;
-  const bool found = FindByDosName(directory, part, host_name, kind);
-  return found && kind == EntryKind::kDirectory ? kDosOk : kDosPathNotFound;
-}
-
-// Resolves the directory parts of a DOS path to a host directory and hands back its last
-// part (with `last_too`, the last part counts as a directory part as well and comes back
-// empty); kDosOk, kDosPathNotFound (bad drive, missing directory, ".." above the root) or
-// kDosFileNotFound (an empty path).
-std::uint8_t ResolveDosPath(const char* dos_path, bool last_too, std::string& directory,
-                            std::string& last) {
-  if (dos_path == nullptr) return kDosFileNotFound;
-  // A path is a short string of the run time: longer ones are cut to 255 bytes.
-  std::string_view path(dos_path, strnlen(dos_path, 255));
-  if (path.size() >= 2 && path[1] == ':') {
-    if (internal::DosUpper(static_cast<std::uint8_t>(path[0])) != 'C') return kDosPathNotFound;
-    path.remove_prefix(2);
-  }
-  if (path.empty()) return kDosFileNotFound;
-  HostDirectory host;
-  if (path.front() != '\\' && path.front() != '/') {
-    // A current directory deeper than the system's path limit is still reachable as ".".
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) != nullptr) {
-      host.parts = HostComponents(cwd);
-    } else if (errno == ENAMETOOLONG || errno == ERANGE) {
-      host.from_current = true;
-    } else {
-      return kDosPathNotFound;
-    }
-  }
-  for (;;) {
-    const std::size_t separator = std::min(path.find_first_of("\\/"), path.size());
-    const std::string_view part = path.substr(0, separator);
-    const bool is_last = separator == path.size();
-    if (is_last && !last_too) {
-      last.assign(part);
-      break;
-    }
-    path.remove_prefix(std::min(separator + 1, path.size()));
-    if (part == "..") {
-      if (!GoUp(host)) return kDosPathNotFound;
-    } else if (!part.empty() && part != ".") {
-      std::string host_name;
-      const std::uint8_t status = LookUpDirectory(PathOfDirectory(host), part, host_name);
-      if (status != kDosOk) return status;
-      host.parts.push_back(std::move(host_name));
-    }
-    if (is_last) {
-      last.clear();
-      break;
-    }
-  }
-  directory = PathOfDirectory(host);
-  return kDosOk;
-}
-
-// The DOS attributes of a table entry as the listing knows them (no stat: no read-only bit).
-std::uint8_t ListingAttrOf(const NameTable& table, const TableCursor& at) {
-  std::uint8_t attr = 0;
-  const EntryKind kind = internal::KindUnder(table, at);
-  if (kind == EntryKind::kDirectory) attr |= kAttrDirectory;
-  if (kind == EntryKind::kSpecial) attr |= kAttrSystem;
-  if (internal::HostNameUnder(table, at).front() == '.') attr |= kAttrHidden;
-  return attr;
-}
-
-// True when the request admits an entry with these attributes.
-bool Admits(std::uint8_t request, std::uint8_t attr) {
-  return (attr & kFilteredBits & ~request) == 0;
-}
-
 // Puts a found entry into the record, its name already written; the details wait for
 // FillEntryDetails.
 void FillRecordAfterName(SearchRec& rec, std::uint8_t attr, std::uint32_t position) {
@@ -318,8 +157,9 @@ std::uint8_t Advance(OpenSearch& search, SearchRec& rec) {
   const NameTable& table = search.table;
   TableCursor at = PlaceInTable(search, start);
   for (; at.entry < table.count; internal::StepCursor(table, at)) {
-    const std::uint8_t attr = ListingAttrOf(table, at);
-    if (!Admits(search.request, attr)) continue;
+    const std::uint8_t attr =
+        internal::ListingAttrOf(internal::KindUnder(table, at), internal::HostNameUnder(table, at));
+    if (!internal::Admits(search.request, attr)) continue;
     if (!WriteMatchingName(search, at, rec)) continue;
     FillRecordAfterName(rec, attr, at.entry + kFirstTablePosition);
     if (!searches.kept.keep && internal::WorthGivingBack(table, at.offset)) {
@@ -337,18 +177,17 @@ std::uint8_t Advance(OpenSearch& search, SearchRec& rec) {
 std::uint8_t StartSearch(const char* mask, std::uint8_t attr, SearchRec& rec) {
   auto search = std::make_unique<OpenSearch>();
   std::string last;
-  std::uint8_t status = ResolveDosPath(mask, false, search->directory, last);
+  std::uint8_t status = internal::ResolveDosPath(mask, false, search->directory, last);
   if (status != kDosOk) return status;
   status = internal::BuildSearchTemplate(last, search->search_template);
   if (status != kDosOk) return status;
   Name11 every_name;
   every_name.fill('?');
   search->matches_every_name = search->search_template == every_name;
-  search->request = attr & ~kIgnoredRequestBits;
-  // The host has no volume label, so a search for the label alone finds nothing.
-  if (search->request == kAttrVolumeLabel) return kDosNoMoreFiles;
+  search->request = internal::RequestOf(attr);
+  if (internal::AsksForLabelOnly(search->request)) return kDosNoMoreFiles;
   search->dot_entries =
-      (search->request & kAttrDirectory) != 0 && !IsRootDirectory(search->directory);
+      (search->request & kAttrDirectory) != 0 && !internal::IsRootDirectory(search->directory);
   if (!internal::ReadNameTable(search->directory, search->table)) return kDosPathNotFound;
   search->next = TableCursor{};
   search->id = searches.next_id++;
@@ -433,12 +272,12 @@ std::string HostPathOf(const SearchRec& rec) {
   if (search == nullptr || rec.next_index == 0) return {};
   const std::uint32_t position = rec.next_index - 1;
   if (position < kFirstTablePosition) {
-    return JoinHostPath(search->directory, position == 0 ? "." : "..");
+    return internal::JoinHostPath(search->directory, position == 0 ? "." : "..");
   }
   const std::uint32_t i = position - kFirstTablePosition;
   const TableCursor at = PlaceInTable(*search, i);
   if (at.entry >= search->table.count) return {};
-  return JoinHostPath(search->directory, internal::HostNameUnder(search->table, at));
+  return internal::JoinHostPath(search->directory, internal::HostNameUnder(search->table, at));
 }
 
 std::uint8_t FillEntryDetails(SearchRec& rec) {
@@ -490,29 +329,6 @@ bool KeptListingEntry(std::uint32_t listing, std::uint32_t number, std::string& 
   }
   directory = kept.directory;
   return true;
-}
-
-std::uint8_t MakeNameTemplate(std::string_view part, NameTemplate& name_template) {
-  if (part.find_first_of("\\/") != part.npos) return kDosFileNotFound;
-  return internal::BuildSearchTemplate(part, name_template);
-}
-
-bool NameMatchesTemplate(const NameTemplate& name_template, std::string_view dos_name) {
-  return internal::MatchesTemplate(name_template, internal::FixedFormOf(dos_name));
-}
-
-std::string HostPathForDosPath(const char* dos_path) {
-  std::string directory;
-  std::string last;
-  if (ResolveDosPath(dos_path, false, directory, last) != kDosOk) return {};
-  if (last.empty()) return directory;
-  if (last == "." || last == "..") {
-    return ResolveDosPath(dos_path, true, directory, last) == kDosOk ? directory : std::string();
-  }
-  std::string host_name;
-  EntryKind kind = EntryKind::kFile;
-  if (!FindByDosName(directory, last, host_name, kind)) return {};
-  return JoinHostPath(directory, host_name);
 }
 
 }  // namespace dos

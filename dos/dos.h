@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/short_string.h"
 
@@ -117,6 +118,19 @@ std::uint8_t FillEntryDetails(SearchRec& rec);
 // The host path that a DOS path (no wildcards, e.g. a picked name "README.TXT") stands for,
 // resolved like a mask; empty when it names nothing.
 std::string HostPathForDosPath(const char* dos_path);
+
+// Whether a search of a host directory (a host path, not a DOS mask) with the search attribute
+// attr and the mask "*.*" would find an entry besides "." and "..": kDosOk when it would,
+// kDosNoMoreFiles when it would find none, kDosPathNotFound when the directory cannot be read.
+// The directory is read only as far as the first entry the attribute admits, and no name table
+// is built, so it costs little even for a large folder. DOS names are not worked out: an entry
+// that would be left out for want of one (when ten million names share one alias basis) counts.
+std::uint8_t FindAnyEntry(const std::string& host_directory, std::uint8_t attr);
+
+// The names of a host path in order, one for each part between slashes: the empty parts that a
+// leading, trailing or doubled slash makes are dropped, and "." and ".." are kept as they stand
+// ("/usr//lib/" gives "usr", "lib"; "/" and "" give none).
+std::vector<std::string> SplitHostPath(std::string_view path);
 
 // ---- Keeping the last listing (an addition for programs that show host names; off by default)
 

@@ -1,14 +1,19 @@
-// Private routines of the DOS run time's directory search, shared by its sources and its tests:
-// host-name conversion, 8.3 names and aliases, search templates, and the per-directory name
-// table. Nothing outside dos/ and tests/dos includes this header.
+// Private routines of the DOS run time, shared by its sources, its name table and its tests:
+// host-name conversion, 8.3 names and aliases, search templates, the listing rule (what a search
+// makes of a host entry, and the reading of a directory for it) and the resolution of DOS paths.
+// The sources of dos/ and dos/name_table/ include this header, and so do tests/dos and the
+// search's fuzz check (tests/fuzz/search_check.cpp); dos/name_table/name_table.h brings it
+// along to what includes that, bench/dir_search_bench.cpp among them. Nothing else does.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "dos/dos.h"
 
 namespace dos::internal {
 
@@ -77,110 +82,78 @@ bool MatchesTemplate(const Name11& search_template, const Name11& name);
 // True when the part holds a DOS wildcard.
 bool HasWildcard(std::string_view part);
 
-// ---- Name table of one host directory --------------------------------------------------------
+// ---- What a search lists ----------------------------------------------------------------------
+// The one rule for what a listing makes of a host entry: its kind comes from its directory
+// type, with a stat following links only where the type is a link or unknown (a dangling link
+// is not listed); a directory has the directory bit, a FIFO, socket or device is "special" and
+// has the system bit, and a name with a leading dot has the hidden bit. The name table reads
+// directories with it, and the search and FindAnyEntry filter by it.
 
 // What an entry is, as far as the DOS attributes care.
 enum class EntryKind : std::uint8_t { kFile = 0, kDirectory = 1, kSpecial = 2 };
 
-// Every entry of one host directory (except "." and ".."), in the byte order of the host
-// names, with the DOS name each one shows. The storage is a pool of records in that order
-// (length byte, kind byte, the host name's bytes), the pool offset of every kGroupSize-th
-// record, and a 32-bit word per entry holding its alias tail; the DOS names themselves are
-// worked out again from the host names when needed. A search that walks the table from its
-// start may give the memory behind the entries it has passed back to the system (see
-// GiveBackEntriesBefore); entries below released_below are then gone.
-struct NameTable {
-  std::uint8_t* pool = nullptr;      // the records, in host byte order
-  std::size_t pool_bytes = 0;        // bytes of the pool mapping
-  std::uint32_t* marks = nullptr;    // pool offset of record k * kGroupSize, for each k
-  std::size_t mark_bytes = 0;        // bytes of the marks mapping
-  std::uint32_t* tails = nullptr;    // per entry: kClaimsOwnName, an alias tail, or kNoDosName
-  std::size_t tail_bytes = 0;        // bytes of the tails mapping
-  std::uint32_t count = 0;           // entries
-  std::uint32_t released_below = 0;  // entries below this one are given back: none, when 0
-  std::size_t pool_returned = 0;     // bytes from the start of each mapping given back
-  std::size_t mark_returned = 0;
-  std::size_t tail_returned = 0;
+// Attribute bits an entry is refused for when the search attribute lacks them.
+inline constexpr std::uint8_t kFilteredBits =
+    kAttrHidden | kAttrSystem | kAttrVolumeLabel | kAttrDirectory;
+// Attribute bits of a search attribute that change nothing.
+inline constexpr std::uint8_t kIgnoredRequestBits = kAttrReadOnly | kAttrArchive | 0x40;
+
+// A search attribute without the bits that change nothing: what the search asks for.
+inline std::uint8_t RequestOf(std::uint8_t attr) {
+  return attr & ~kIgnoredRequestBits;
+}
+// True when a request asks for the volume label alone, which the host has not got: such a
+// search finds nothing.
+inline bool AsksForLabelOnly(std::uint8_t request) {
+  return request == kAttrVolumeLabel;
+}
+// The DOS attributes of a host entry as a listing knows them (no stat: no read-only bit).
+// Inline, since a search works them out for every entry it passes.
+inline std::uint8_t ListingAttrOf(EntryKind kind, std::string_view host_name) {
+  std::uint8_t attr = 0;
+  if (kind == EntryKind::kDirectory) attr |= kAttrDirectory;
+  if (kind == EntryKind::kSpecial) attr |= kAttrSystem;
+  if (host_name.front() == '.') attr |= kAttrHidden;
+  return attr;
+}
+// True when the request admits an entry with these attributes.
+inline bool Admits(std::uint8_t request, std::uint8_t attr) {
+  return (attr & kFilteredBits & ~request) == 0;
+}
+
+// A host directory being read entry by entry, in the order the system gives them, with the
+// records asked of the system in large batches.
+struct DirectoryReader {
+  int fd = -1;                    // the directory, open for reading; -1 when closed
+  std::unique_ptr<char[]> batch;  // the records of the last batch read
+  std::size_t batch_bytes = 0;    // bytes of records in batch
+  std::size_t at = 0;             // offset in batch of the next record, 0..batch_bytes
+  bool failed = false;            // a read failed: the listing is not whole
 };
 
-// Records per mark: finding entry i steps over at most kGroupSize - 1 records from its mark.
-inline constexpr std::uint32_t kGroupSize = 16;
+// Opens a host directory for reading; false when it cannot be opened (a FIFO given for a
+// directory never holds the open up).
+bool OpenDirectoryReader(const std::string& host_directory, DirectoryReader& reader);
+// The next entry of the directory that a listing holds, with its host name (1 to 255 bytes,
+// valid until the next call) and kind: every entry but "." and "..", and but one that is not
+// there once its link is followed. False at the end of the directory or when a read fails.
+bool ReadListedEntry(DirectoryReader& reader, std::string_view& host_name, EntryKind& kind);
+// Closes the directory; false when a read failed, so that a listing cut short by it does not
+// pass for the whole directory.
+bool CloseDirectoryReader(DirectoryReader& reader);
 
-// Where the walk over a table stands: an entry and the pool offset of its record.
-struct TableCursor {
-  std::uint32_t entry = 0;   // entry number, up to count (the end)
-  std::uint32_t offset = 0;  // pool offset of its record
-};
+// ---- Paths ------------------------------------------------------------------------------------
 
-inline constexpr std::uint32_t kNoDosName = 0;               // no alias left: not listed
-inline constexpr std::uint32_t kClaimsOwnName = 0xFFFFFFFF;  // the name shows as it is
-inline constexpr std::uint32_t kLastAliasTail = 9999999;     // "~9999999" fills all 8 bytes
-
-// Reads a host directory into a table; false (with nothing held) when it cannot be read.
-bool ReadNameTable(const std::string& host_directory, NameTable& table);
-// Frees what the table holds; harmless on an empty table.
-void FreeNameTable(NameTable& table);
-// The layout of an entry's record: its length byte, its kind byte, then the host name's bytes.
-inline constexpr std::size_t kRecordHeader = 2;  // length byte, kind byte
-
-// The host name of the record at a pool offset.
-inline std::string_view NameOfRecord(const std::uint8_t* pool, std::size_t offset) {
-  return {reinterpret_cast<const char*>(pool + offset + kRecordHeader), pool[offset]};
-}
-
-// The pool offset of the record after the one at a pool offset.
-inline std::size_t NextRecordOffset(const std::uint8_t* pool, std::size_t offset) {
-  return offset + kRecordHeader + pool[offset];
-}
-
-// The walk's position at entry i (at most count), found from the entry's mark.
-TableCursor CursorAt(const NameTable& table, std::uint32_t i);
-// Moves the walk on to the next entry. The readers of the walk are inline: a search runs them
-// for every entry.
-inline void StepCursor(const NameTable& table, TableCursor& cursor) {
-  cursor.offset = static_cast<std::uint32_t>(NextRecordOffset(table.pool, cursor.offset));
-  ++cursor.entry;
-}
-// The host name of the entry under the cursor; it stays valid as long as the table does.
-inline std::string_view HostNameUnder(const NameTable& table, const TableCursor& cursor) {
-  return NameOfRecord(table.pool, cursor.offset);
-}
-// The kind of the entry under the cursor.
-inline EntryKind KindUnder(const NameTable& table, const TableCursor& cursor) {
-  return static_cast<EntryKind>(table.pool[cursor.offset + 1]);
-}
-// The DOS name of the entry under the cursor in fixed form; false when the entry has none.
-bool DosNameUnder(const NameTable& table, const TableCursor& cursor, Name11& name);
-// The DOS name of entry i in fixed form; false when the entry has none.
-bool DosNameAt(const NameTable& table, std::uint32_t i, Name11& name);
-// Gives the memory of the entries before entry i back to the system, in whole pages and only
-// once enough has been passed to be worth it, so that a walk from the start holds less and
-// less; raises released_below to the first entry still readable (at most i).
-void GiveBackEntriesBefore(NameTable& table, std::uint32_t i);
-// Pool bytes a walk passes between two calls of GiveBackEntriesBefore that can give anything.
-inline constexpr std::size_t kGiveBackStep = std::size_t{256} << 10;
-// True when a walk standing at a pool offset has passed enough to give some back.
-inline bool WorthGivingBack(const NameTable& table, std::size_t offset) {
-  return offset >= table.pool_returned + kGiveBackStep;
-}
-
-// How the sort splits its work, for tests that make it split small inputs: a run of more than
-// local_limit records is split by names sampled from it into buckets of about bucket_target
-// records, and a bucket of more than local_limit is split again.
-struct SortLimits {
-  std::uint32_t local_limit = 32768;   // records sorted as one block, at most
-  std::uint32_t bucket_target = 4096;  // records per bucket aimed at when splitting
-};
-// Sets the limits (tests only); the defaults when called with SortLimits{}.
-void SetSortLimits(const SortLimits& limits);
-
-// The DOS names a directory holding exactly these host names shows, in host byte order;
-// the same numbering as a real directory, without the file system.
-std::vector<std::string> DosNamesForHostNames(std::vector<std::string> host_names);
-
-// Bytes the name tables hold now and at most since the last reset (for the benchmark).
-std::size_t NameTableBytesInUse();
-std::size_t NameTablePeakBytes();
-void ResetNameTablePeak();
+// Resolves the directory parts of a DOS path to a host directory and hands back its last
+// part (with `last_too`, the last part counts as a directory part as well and comes back
+// empty); kDosOk, kDosPathNotFound (bad drive, missing directory, ".." above the root) or
+// kDosFileNotFound (an empty path). A directory part is looked up by its DOS name, so it reads
+// that directory's name table.
+std::uint8_t ResolveDosPath(const char* dos_path, bool last_too, std::string& directory,
+                            std::string& last);
+// True when a host path names the root directory.
+bool IsRootDirectory(const std::string& path);
+// Joins a host directory and a name.
+std::string JoinHostPath(const std::string& directory, std::string_view name);
 
 }  // namespace dos::internal

@@ -436,3 +436,16 @@ bool MatchesTemplate(const Name11& search_template, const Name11& name) {
 }
 
 }  // namespace dos::internal
+
+namespace dos {
+
+std::uint8_t MakeNameTemplate(std::string_view part, NameTemplate& name_template) {
+  if (part.find_first_of("\\/") != part.npos) return kDosFileNotFound;
+  return internal::BuildSearchTemplate(part, name_template);
+}
+
+bool NameMatchesTemplate(const NameTemplate& name_template, std::string_view dos_name) {
+  return internal::MatchesTemplate(name_template, internal::FixedFormOf(dos_name));
+}
+
+}  // namespace dos

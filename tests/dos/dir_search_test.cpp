@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/dos_internal.h"
+#include "dos/name_table/name_table.h"
 #include "tests/support/temp_tree.h"
 
 namespace dos {
@@ -349,6 +349,24 @@ TEST_F(DirSearchTest, HostPathForDosPathFindsTheHostName) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(HostPathForDosPath(c.dos_path), c.host_path) << c.dos_path;
+}
+
+TEST(SplitHostPathTest, GivesTheNamesBetweenSlashes) {
+  struct Case {
+    const char* path;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"/", {}},
+      {"///", {}},
+      {"/usr/lib", {"usr", "lib"}},
+      {"usr//lib/", {"usr", "lib"}},
+      {"./a/../b", {".", "a", "..", "b"}},
+      {"/long directory/caf\xC3\xA9\\x", {"long directory", "caf\xC3\xA9\\x"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SplitHostPath(c.path), c.names) << "\"" << c.path << "\"";
 }
 
 // With keeping on, the table of the search that ended last stays, and every entry it found can

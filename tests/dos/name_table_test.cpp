@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dos/dos_internal.h"
-#include "dos/name_table_parts.h"
+#include "dos/name_table/name_table_internal.h"
 
 namespace dos::internal {
 namespace {

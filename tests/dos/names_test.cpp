@@ -12,6 +12,7 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/name_table/name_table.h"
 
 namespace dos::internal {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "dos/region.h"
+#include "dos/name_table/region.h"
 
 namespace dos::internal {
 namespace {

@@ -18,6 +18,7 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/name_table/name_table.h"
 #include "tests/fuzz/checks.h"
 #include "tests/fuzz/fuzz_support.h"
 

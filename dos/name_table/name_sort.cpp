@@ -9,6 +9,11 @@
 // back once its records are in the pool. A block is sorted by a radix sort over the 8 name
 // bytes that follow what all of its names share, so names that share a long beginning (as long
 // names with one alias basis do) cost no more than others.
+//
+// What it must give is plain byte order, as std::sort puts the host names in: the plain rule of
+// the DOS names, PlainDosNames in tests/dos/names_test.cpp, starts with that sort, and
+// tests/dos/name_table_test.cpp (RecordsComeOutInHostByteOrderHoweverTheSortSplitsThem) holds
+// the records to std::sort's order however the sort splits them.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -19,8 +24,9 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
-#include "dos/name_table_parts.h"
-#include "dos/region.h"
+#include "dos/name_table/name_table.h"
+#include "dos/name_table/name_table_internal.h"
+#include "dos/name_table/region.h"
 
 namespace dos::internal {
 namespace {
@@ -230,66 +236,87 @@ void SortBlock(RecordRun& run, std::size_t shared, OrderedPool& out, SortScratch
   run.count = 0;
 }
 
-// Picks the splitters of a run: names sampled at spread-out places, sorted, and every
-// kOversampling-th of them.
-void ChooseSplitters(const RecordRun& run, std::uint32_t wanted, Splitters& splitters) {
+// Where the samples of a run lie: sample k at a place picked within the k-th of `samples`
+// equal stretches of the run, so the samples come in the run's order and one pass finds them
+// all.
+struct SamplePlaces {
+  std::uint64_t count = 0;             // records in the run
+  std::uint64_t samples = 0;           // samples taken, 1 to count
+  std::uint32_t random = 0x9E3779B9u;  // the state of the generator that picks the places
+};
+
+// The record number of a sample; samples are asked for in order, from 0.
+std::uint64_t PlaceOfSample(SamplePlaces& places, std::uint32_t sample) {
+  places.random = places.random * 1664525u + 1013904223u;
+  const std::uint64_t start = sample * places.count / places.samples;
+  const std::uint64_t end = (sample + std::uint64_t{1}) * places.count / places.samples;
+  return start + (places.random >> 8) % std::max<std::uint64_t>(end - start, 1);
+}
+
+// The offsets of the samples of the builder's run, each found from the place the builder
+// noted before it.
+std::vector<std::uint32_t> SampleFromStrides(const RecordRun& run, SamplePlaces& places) {
   const std::uint8_t* data = run.region.data;
-  const std::uint32_t samples =
-      std::min<std::uint64_t>(run.count, std::uint64_t{wanted} * kOversampling);
-  // Sample k lies at a place picked within the k-th of `samples` equal stretches of the run,
-  // so the samples come in the run's order and one pass finds them all.
-  std::uint32_t random = 0x9E3779B9u;
-  const auto place_of = [&](std::uint32_t sample) {
-    random = random * 1664525u + 1013904223u;
-    const std::uint64_t start = std::uint64_t{sample} * run.count / samples;
-    const std::uint64_t end = std::uint64_t{sample + 1} * run.count / samples;
-    return start + (random >> 8) % std::max<std::uint64_t>(end - start, 1);
-  };
   std::vector<std::uint32_t> offsets;
-  offsets.reserve(samples);
-  std::size_t shared = run.shared;
-  if (run.strides != nullptr) {
-    // The builder noted where records lie: each sample is found from the place before it.
-    for (std::uint32_t sample = 0; sample < samples; ++sample) {
-      const auto place = static_cast<std::uint32_t>(place_of(sample));
-      std::size_t offset = run.strides[place / kBuilderStride];
-      for (std::uint32_t k = place % kBuilderStride; k > 0; --k)
-        offset = NextRecordOffset(data, offset);
-      offsets.push_back(static_cast<std::uint32_t>(offset));
-    }
-  } else {
-    // One pass finds the samples and the length all names share.
-    const std::string_view first = NameOfRecord(data, 0);
-    shared = first.size();
-    std::uint64_t next_place = place_of(0);
-    std::size_t offset = 0;
-    for (std::uint32_t k = 0; k < run.count; ++k) {
-      shared = SharedLength(first, NameOfRecord(data, offset), shared);
-      if (k == next_place) {
-        offsets.push_back(static_cast<std::uint32_t>(offset));
-        if (offsets.size() < samples)
-          next_place = place_of(static_cast<std::uint32_t>(offsets.size()));
-      }
+  offsets.reserve(places.samples);
+  for (std::uint32_t sample = 0; sample < places.samples; ++sample) {
+    const auto place = static_cast<std::uint32_t>(PlaceOfSample(places, sample));
+    std::size_t offset = run.strides[place / kBuilderStride];
+    for (std::uint32_t k = place % kBuilderStride; k > 0; --k)
       offset = NextRecordOffset(data, offset);
-    }
+    offsets.push_back(static_cast<std::uint32_t>(offset));
   }
-  splitters.shared = shared;
-  std::sort(offsets.begin(), offsets.end(), [data](std::uint32_t a, std::uint32_t b) {
-    return CompareShort(NameOfRecord(data, a), NameOfRecord(data, b)) < 0;
-  });
-  // The splitters stand at even steps through the sorted samples, the largest sample left out
-  // so that no bucket takes the whole run.
+  return offsets;
+}
+
+// The offsets of the samples of a bucket, found in one pass through it that also gives the
+// bytes all its names share (in `shared`).
+std::vector<std::uint32_t> SampleInOnePass(const RecordRun& run, SamplePlaces& places,
+                                           std::size_t& shared) {
+  const std::uint8_t* data = run.region.data;
+  std::vector<std::uint32_t> offsets;
+  offsets.reserve(places.samples);
+  const std::string_view first = NameOfRecord(data, 0);
+  shared = first.size();
+  std::uint64_t next_place = PlaceOfSample(places, 0);
+  std::size_t offset = 0;
+  for (std::uint32_t k = 0; k < run.count; ++k) {
+    shared = SharedLength(first, NameOfRecord(data, offset), shared);
+    if (k == next_place) {
+      offsets.push_back(static_cast<std::uint32_t>(offset));
+      if (offsets.size() < places.samples)
+        next_place = PlaceOfSample(places, static_cast<std::uint32_t>(offsets.size()));
+    }
+    offset = NextRecordOffset(data, offset);
+  }
+  return offsets;
+}
+
+// The offsets of at most `wanted` splitters from the sorted samples: at even steps through
+// them, the largest sample left out so that no bucket takes the whole run, and a name equal to
+// the splitter before it passed over.
+std::vector<std::uint32_t> PickFromSamples(const std::uint8_t* data,
+                                           const std::vector<std::uint32_t>& sorted,
+                                           std::uint32_t wanted) {
   std::vector<std::uint32_t> chosen;
   for (std::uint32_t j = 0; j < wanted; ++j) {
-    const std::uint32_t at = static_cast<std::uint32_t>(std::uint64_t{j + 1} * offsets.size() /
+    const std::uint32_t at = static_cast<std::uint32_t>(std::uint64_t{j + 1} * sorted.size() /
                                                         (std::uint64_t{wanted} + 1));
-    if (at >= offsets.size() - 1) break;
-    const std::uint32_t candidate = offsets[at];
+    if (at >= sorted.size() - 1) break;
+    const std::uint32_t candidate = sorted[at];
     if (!chosen.empty() && NameOfRecord(data, chosen.back()) == NameOfRecord(data, candidate)) {
       continue;
     }
     chosen.push_back(candidate);
   }
+  return chosen;
+}
+
+// Fills the splitters from the records chosen, in ascending order: their names copied out of
+// the run, their keys, and what the names of each bucket share.
+void FillSplitters(const std::uint8_t* data, const std::vector<std::uint32_t>& chosen,
+                   std::size_t shared, Splitters& splitters) {
+  splitters.shared = shared;
   splitters.count = static_cast<std::uint32_t>(chosen.size());
   splitters.keys.fill(UINT64_MAX);
   std::size_t bytes = 0;
@@ -310,6 +337,23 @@ void ChooseSplitters(const RecordRun& run, std::uint32_t wanted, Splitters& spli
     const std::string_view low = splitters.names[j - 1], high = splitters.names[j];
     splitters.bucket_shared[j] = static_cast<std::uint16_t>(SharedLength(low, high, high.size()));
   }
+}
+
+// Picks the splitters of a run: names sampled at spread-out places (from the builder's notes
+// for its run, in one pass for a bucket), sorted, and every kOversampling-th of them.
+void ChooseSplitters(const RecordRun& run, std::uint32_t wanted, Splitters& splitters) {
+  const std::uint8_t* data = run.region.data;
+  SamplePlaces places;
+  places.count = run.count;
+  places.samples = std::min<std::uint64_t>(run.count, std::uint64_t{wanted} * kOversampling);
+  std::size_t shared = run.shared;
+  std::vector<std::uint32_t> offsets = run.strides != nullptr
+                                           ? SampleFromStrides(run, places)
+                                           : SampleInOnePass(run, places, shared);
+  std::sort(offsets.begin(), offsets.end(), [data](std::uint32_t a, std::uint32_t b) {
+    return CompareShort(NameOfRecord(data, a), NameOfRecord(data, b)) < 0;
+  });
+  FillSplitters(data, PickFromSamples(data, offsets, wanted), shared, splitters);
 }
 
 // Finds the bucket of each of kClassifyBatch names of the run the splitters came from: the

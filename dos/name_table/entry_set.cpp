@@ -3,8 +3,8 @@
 #include <bit>
 #include <cstdint>
 
-#include "dos/entry_set.h"
-#include "dos/region.h"
+#include "dos/name_table/entry_set.h"
+#include "dos/name_table/region.h"
 
 namespace dos::internal {
 

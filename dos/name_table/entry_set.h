@@ -1,7 +1,7 @@
 // A set of the entries of one name table keyed by the 8.3 name each entry stands for, used to
 // find who holds a DOS name or a numbering region while the names are given. The probing is
-// inline: it runs once or more for every entry of a directory. Nothing outside dos/ and
-// tests/dos includes this header.
+// inline: it runs once or more for every entry of a directory. Only the alias numbering and the
+// sets' own source include this header.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "dos/dos_internal.h"
+#include "dos/name_table/name_table.h"
 
 namespace dos::internal {
 

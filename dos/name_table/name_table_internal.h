@@ -1,6 +1,7 @@
-// What the pieces of the name table share: the layout of its records and their inline readers,
+// What the pieces of the name table share behind its interface: entries looked up by number,
 // the table being built from host names, and the steps that turn it into a finished table.
-// Nothing outside dos/ and tests/dos includes this header.
+// Only the table's sources (dos/name_table/) and its own test (tests/dos/name_table_test.cpp)
+// include this header.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,8 @@
 #include <vector>
 
 #include "dos/dos_internal.h"
-#include "dos/region.h"
+#include "dos/name_table/name_table.h"
+#include "dos/name_table/region.h"
 
 namespace dos::internal {
 
@@ -21,6 +23,9 @@ inline std::uint32_t RecordOffsetOf(const NameTable& table, std::uint32_t i) {
     offset = NextRecordOffset(table.pool, offset);
   return static_cast<std::uint32_t>(offset);
 }
+
+// The DOS name of entry i in fixed form; false when the entry has none.
+bool DosNameAt(const NameTable& table, std::uint32_t i, Name11& name);
 
 // Records between two places the table being built notes as it grows, so that the sort can
 // sample it without reading it through.

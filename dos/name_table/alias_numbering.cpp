@@ -2,6 +2,12 @@
 // is numbered an alias with the lowest free tail, and each entry's name is worked out again
 // from the tail it keeps. Both passes walk the table in host byte order, the order its records
 // lie in.
+//
+// The numbering is quick (sets of names and of numbering regions, runs of one basis carried
+// from entry to entry, slots fetched ahead), and what it must give is written plainly in
+// thirty lines: PlainDosNames in tests/dos/names_test.cpp, which claims in byte order and then
+// tries every tail from 1 up for each other name. The test beside it
+// (NumberingAgreesWithThePlainRuleWhereBasesShareTails) holds this file to that rule.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -9,9 +15,10 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
-#include "dos/entry_set.h"
-#include "dos/name_table_parts.h"
-#include "dos/region.h"
+#include "dos/name_table/entry_set.h"
+#include "dos/name_table/name_table.h"
+#include "dos/name_table/name_table_internal.h"
+#include "dos/name_table/region.h"
 
 namespace dos::internal {
 namespace {
