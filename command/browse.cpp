@@ -45,17 +45,6 @@ WalkState& WalkOf(void* context) {
   return *static_cast<WalkState*>(context);
 }
 
-// Splits a path into its names.
-std::vector<std::string> NamesOf(std::string_view path) {
-  std::vector<std::string> names;
-  while (!path.empty()) {
-    const std::size_t slash = std::min(path.find('/'), path.size());
-    if (slash > 0) names.emplace_back(path.substr(0, slash));
-    path.remove_prefix(std::min(slash + 1, path.size()));
-  }
-  return names;
-}
-
 // Appends names to a path as cd would take them: "." stays, ".." goes up (never above the root
 // of an absolute path; a relative one keeps its leading "..").
 void FollowNames(std::vector<std::string>& path, const std::vector<std::string>& names,
@@ -114,10 +103,10 @@ bool StartPlace(const Request& request, Place& place, std::string& message) {
       message = "dirpick: cannot tell the current folder: " + std::string(std::strerror(errno));
       return false;
     }
-    place.absolute = NamesOf(cwd.data());
+    place.absolute = dos::SplitHostPath(cwd.data());
   }
-  FollowNames(place.absolute, NamesOf(request.directory), true);
-  FollowNames(place.relative, NamesOf(request.directory), false);
+  FollowNames(place.absolute, dos::SplitHostPath(request.directory), true);
+  FollowNames(place.relative, dos::SplitHostPath(request.directory), false);
   std::vector<std::string> parents;
   for (const std::string& name : place.absolute) {
     place.dos.push_back(EnterAndFindDosName(Joined(parents, true), name));
@@ -323,28 +312,12 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
 
 bool NothingToChoose(const Request& request, std::string& message) {
   // With --directory the folder itself can be chosen; with a mask only the full listing tells
-  // which DOS names match. Otherwise the first entry that shows settles it.
+  // which DOS names match. Otherwise the first entry that the search would list settles it; a
+  // folder that cannot be read is left for the walk to report.
   if (request.choose_directory || request.mask != "*.*") return false;
-  DIR* folder = opendir(request.directory.c_str());
-  if (folder == nullptr) return false;
-  bool something = false;
-  while (const dirent* entry = readdir(folder)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (name.front() == '.' && !request.all) continue;
-    unsigned char type = entry->d_type;
-    if (type == DT_LNK || type == DT_UNKNOWN) {
-      struct stat status;
-      if (fstatat(dirfd(folder), entry->d_name, &status, 0) != 0) continue;
-      type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_FIFO;
-    }
-    if (type == DT_DIR || type == DT_REG || request.all) {
-      something = true;
-      break;
-    }
+  if (dos::FindAnyEntry(request.directory, SearchAttributeFor(request)) != dos::kDosNoMoreFiles) {
+    return false;
   }
-  closedir(folder);
-  if (something) return false;
   message = NothingMessage(request, request.directory, false);
   return true;
 }
