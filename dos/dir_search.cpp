@@ -5,7 +5,8 @@
 // directory until it ends, so the record only carries the search's number and its position. A
 // search walks its table from the start and gives back the memory of the entries it has
 // passed; a record that goes back behind them (a copy kept from earlier) has the directory read
-// again.
+// again. The path resolution's look-up of one entry by its DOS name reads a table here too, so
+// that the search is the name table's only client.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -234,6 +235,33 @@ void DosDateTimeOf(time_t when, std::uint16_t& date, std::uint16_t& time) {
 }
 
 }  // namespace
+
+namespace internal {
+
+// Walks the table from its start; DOS names are unique within a directory, so the first match
+// is the only one.
+bool FindByDosName(const std::string& directory, std::string_view part, std::string& host_name,
+                   EntryKind& kind) {
+  Name11 wanted;
+  if (HasWildcard(part) || BuildSearchTemplate(part, wanted) != kDosOk) {
+    return false;
+  }
+  NameTable table;
+  if (!ReadNameTable(directory, table)) return false;
+  bool found = false;
+  for (TableCursor at = CursorAt(table, 0); at.entry < table.count && !found;
+       StepCursor(table, at)) {
+    Name11 name;
+    if (!DosNameUnder(table, at, name) || name != wanted) continue;
+    host_name = HostNameUnder(table, at);
+    kind = KindUnder(table, at);
+    found = true;
+  }
+  FreeNameTable(table);
+  return found;
+}
+
+}  // namespace internal
 
 std::uint8_t FindFirst(const char* mask, std::uint8_t attr, SearchRec& rec) {
   FindClose(rec);

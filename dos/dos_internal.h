@@ -156,4 +156,12 @@ bool IsRootDirectory(const std::string& path);
 // Joins a host directory and a name.
 std::string JoinHostPath(const std::string& directory, std::string_view name);
 
+// ---- Looking an entry up by its DOS name (dir_search.cpp) ----------------------------------
+
+// Looks up the entry of a host directory whose DOS name is the given part and hands back its
+// host name and kind; false when the part is malformed or has a wildcard, the directory cannot
+// be read or no entry has that name. It reads the directory's whole name table.
+bool FindByDosName(const std::string& directory, std::string_view part, std::string& host_name,
+                   EntryKind& kind);
+
 }  // namespace dos::internal

@@ -14,15 +14,11 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
-#include "dos/name_table/name_table.h"
 
 namespace dos {
 namespace {
 
 using internal::EntryKind;
-using internal::Name11;
-using internal::NameTable;
-using internal::TableCursor;
 
 // A host directory as the path resolution builds it: components below the root, or below
 // the current directory when its absolute path is too long to work with.
@@ -52,37 +48,13 @@ bool GoUp(HostDirectory& directory) {
   return true;
 }
 
-// Looks up the entry of a host directory whose DOS name is the given part and hands back its
-// host name and kind; false when the part is malformed or has a wildcard, the directory cannot
-// be read or no entry has that name.
-bool FindByDosName(const std::string& directory, std::string_view part, std::string& host_name,
-                   EntryKind& kind) {
-  Name11 wanted;
-  if (internal::HasWildcard(part) || internal::BuildSearchTemplate(part, wanted) != kDosOk) {
-    return false;
-  }
-  NameTable table;
-  if (!internal::ReadNameTable(directory, table)) return false;
-  bool found = false;
-  for (TableCursor at = internal::CursorAt(table, 0); at.entry < table.count && !found;
-       internal::StepCursor(table, at)) {
-    Name11 name;
-    if (!internal::DosNameUnder(table, at, name) || name != wanted) continue;
-    host_name = internal::HostNameUnder(table, at);
-    kind = internal::KindUnder(table, at);
-    found = true;  // DOS names are unique within a directory
-  }
-  internal::FreeNameTable(table);
-  return found;
-}
-
 // The host name of the subdirectory whose DOS name is the given directory part; kDosOk, or
 // kDosPathNotFound when the part is malformed, has a wildcard or names no directory (a file of
 // that name is a file used as a directory).
 std::uint8_t LookUpDirectory(const std::string& directory, std::string_view part,
                              std::string& host_name) {
   EntryKind kind = EntryKind::kFile;
-  const bool found = FindByDosName(directory, part, host_name, kind);
+  const bool found = internal::FindByDosName(directory, part, host_name, kind);
   return found && kind == EntryKind::kDirectory ? kDosOk : kDosPathNotFound;
 }
 
@@ -176,7 +148,7 @@ std::string HostPathForDosPath(const char* dos_path) {
   }
   std::string host_name;
   EntryKind kind = EntryKind::kFile;
-  if (!FindByDosName(directory, last, host_name, kind)) return {};
+  if (!internal::FindByDosName(directory, last, host_name, kind)) return {};
   return internal::JoinHostPath(directory, host_name);
 }
 

@@ -1,8 +1,8 @@
 // The name table of one host directory: every entry but "." and ".." with its kind and the DOS
 // name it shows, in host byte order, read from the system, walked and freed. This header is the
-// table's whole interface. Besides the table's own sources, the directory search includes it
-// (dos/dir_search.cpp, and dos/dos_path.cpp, which looks directory parts up by their DOS
-// names), and so do tests/dos, the search's fuzz check (tests/fuzz/search_check.cpp) and
+// table's whole interface. Besides the table's own sources, only the directory search includes
+// it in dos/ (dos/dir_search.cpp, which also looks entries up by their DOS names for the path
+// resolution), and so do tests/dos, the search's fuzz check (tests/fuzz/search_check.cpp) and
 // bench/dir_search_bench.cpp, for the table's test hooks and byte counts. How the table is
 // built (the sort of its records, the numbering of aliases) stays behind it.
 #pragma once
