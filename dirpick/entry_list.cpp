@@ -129,7 +129,6 @@ EntryNode* NewNode(const dos::SearchRec& rec) {
     auto* numbered = new (dos::AllocateFromEntryArena(sizeof(NumberedNode))) NumberedNode;
     numbered->Variant = NodeVariant::kNumbered;
     numbered->Entry = dos::EntryNumberOf(rec);
-    list_state.listing = dos::ListingOf(rec);
     node = numbered;
   } else {
     node = new (dos::AllocateFromEntryArena(sizeof(EntryNode))) EntryNode;
@@ -223,6 +222,8 @@ EntryCount ReadEntries(const dos::ShortString<255>& Mask, std::uint8_t Attr, Ent
     dos::FindClose(rec);
     return 0;
   }
+  // Every entry of the list comes from this one search, so its listing is noted once.
+  if (list_state.numbered) list_state.listing = dos::ListingOf(rec);
   EntryNode* first = NewNode(rec);
   EntryNode* last = first;
   EntryCount count = 1;

@@ -121,27 +121,6 @@ inline bool Admits(std::uint8_t request, std::uint8_t attr) {
   return (attr & kFilteredBits & ~request) == 0;
 }
 
-// A host directory being read entry by entry, in the order the system gives them, with the
-// records asked of the system in large batches.
-struct DirectoryReader {
-  int fd = -1;                    // the directory, open for reading; -1 when closed
-  std::unique_ptr<char[]> batch;  // the records of the last batch read
-  std::size_t batch_bytes = 0;    // bytes of records in batch
-  std::size_t at = 0;             // offset in batch of the next record, 0..batch_bytes
-  bool failed = false;            // a read failed: the listing is not whole
-};
-
-// Opens a host directory for reading; false when it cannot be opened (a FIFO given for a
-// directory never holds the open up).
-bool OpenDirectoryReader(const std::string& host_directory, DirectoryReader& reader);
-// The next entry of the directory that a listing holds, with its host name (1 to 255 bytes,
-// valid until the next call) and kind: every entry but "." and "..", and but one that is not
-// there once its link is followed. False at the end of the directory or when a read fails.
-bool ReadListedEntry(DirectoryReader& reader, std::string_view& host_name, EntryKind& kind);
-// Closes the directory; false when a read failed, so that a listing cut short by it does not
-// pass for the whole directory.
-bool CloseDirectoryReader(DirectoryReader& reader);
-
 // ---- Paths ------------------------------------------------------------------------------------
 
 // Resolves the directory parts of a DOS path to a host directory and hands back its last

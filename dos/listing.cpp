@@ -1,7 +1,6 @@
 // What a search lists of a host directory: the directory read entry by entry with each entry's
 // kind, for the name table, and the quick question whether a search would find anything at all,
 // which stops at the first entry it would list.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/listing.h"
 
 namespace dos {
 namespace {
@@ -23,9 +23,11 @@ using internal::EntryKind;
 // Bytes of directory records asked of the system at a time.
 constexpr std::size_t kReadBatchBytes = 64 * 1024;
 
-// The kind of an entry whose type the directory does not give (a link, or unknown), from a
-// stat that follows links; false for an entry that is not there (such as a dangling link). Out
-// of line, so that the entries that have a type, nearly all, do not pay for its stack.
+}  // namespace
+
+namespace internal {
+
+// Out of line, so that the entries that have a type, nearly all, do not pay for its stack.
 __attribute__((noinline)) bool KindByStat(int directory_fd, const char* name, EntryKind& kind) {
   struct stat status;
   if (fstatat(directory_fd, name, &status, 0) != 0) return false;
@@ -35,41 +37,16 @@ __attribute__((noinline)) bool KindByStat(int directory_fd, const char* name, En
   return true;
 }
 
-// The kind of a directory entry from its type, with a stat only where the type is a link or
-// unknown; false for an entry that is not there.
-inline bool KindOfEntry(int directory_fd, const dirent64& entry, EntryKind& kind) {
-  switch (entry.d_type) {
-    case DT_REG:
-      kind = EntryKind::kFile;
-      return true;
-    case DT_DIR:
-      kind = EntryKind::kDirectory;
-      return true;
-    case DT_LNK:
-    case DT_UNKNOWN:
-      return KindByStat(directory_fd, entry.d_name, kind);
-    default:
-      kind = EntryKind::kSpecial;
-      return true;
-  }
-}
-
-// Reads the next batch of records into the reader; false at the end of the directory or when
-// the read fails (noted in the reader). Out of line, as it runs once for hundreds of entries.
+// Out of line, as it runs once for hundreds of entries.
 __attribute__((noinline)) bool ReadBatch(DirectoryReader& reader) {
   for (;;) {
     const ssize_t got = getdents64(reader.fd, reader.batch.get(), kReadBatchBytes);
     if (got < 0 && errno == EINTR) continue;
     reader.batch_bytes = got > 0 ? static_cast<std::size_t>(got) : 0;
-    reader.at = 0;
     reader.failed = got < 0;
     return got > 0;
   }
 }
-
-}  // namespace
-
-namespace internal {
 
 bool OpenDirectoryReader(const std::string& host_directory, DirectoryReader& reader) {
   reader = DirectoryReader{};
@@ -82,26 +59,9 @@ bool OpenDirectoryReader(const std::string& host_directory, DirectoryReader& rea
   return true;
 }
 
-bool ReadListedEntry(DirectoryReader& reader, std::string_view& host_name, EntryKind& kind) {
-  for (;;) {
-    if (reader.at >= reader.batch_bytes && !ReadBatch(reader)) return false;
-    const auto* entry = reinterpret_cast<const dirent64*>(reader.batch.get() + reader.at);
-    reader.at += entry->d_reclen;
-    const char* name = entry->d_name;
-    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-    // A name longer than a short string holds could not be shown, nor looked up again.
-    const std::size_t length = std::strlen(name);
-    if (length > 255 || !KindOfEntry(reader.fd, *entry, kind)) continue;
-    host_name = {name, length};
-    return true;
-  }
-}
-
-bool CloseDirectoryReader(DirectoryReader& reader) {
-  const bool whole = !reader.failed;
+void CloseDirectoryReader(DirectoryReader& reader) {
   if (reader.fd >= 0) close(reader.fd);
   reader = DirectoryReader{};
-  return whole;
 }
 
 }  // namespace internal
@@ -112,11 +72,12 @@ std::uint8_t FindAnyEntry(const std::string& host_directory, std::uint8_t attr) 
   DirectoryReader reader;
   if (!internal::OpenDirectoryReader(host_directory, reader)) return kDosPathNotFound;
   bool found = false;
-  std::string_view name;
-  EntryKind kind;
-  while (!found && internal::ReadListedEntry(reader, name, kind))
-    found = internal::Admits(request, internal::ListingAttrOf(kind, name));
-  const bool whole = internal::CloseDirectoryReader(reader);
+  const bool whole = internal::VisitListedEntries(
+      reader, [request, &found](std::string_view name, EntryKind kind) {
+        found = internal::Admits(request, internal::ListingAttrOf(kind, name));
+        return !found;
+      });
+  internal::CloseDirectoryReader(reader);
   if (found) return kDosOk;
   return whole ? kDosNoMoreFiles : kDosPathNotFound;
 }

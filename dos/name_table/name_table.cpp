@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dos/dos_internal.h"
+#include "dos/listing.h"
 #include "dos/name_table/name_table.h"
 #include "dos/name_table/name_table_internal.h"
 #include "dos/name_table/region.h"
@@ -28,11 +29,12 @@ bool ReadNameTable(const std::string& host_directory, NameTable& table) {
   DirectoryReader reader;
   if (!OpenDirectoryReader(host_directory, reader)) return false;
   TableBuilder builder;
-  std::string_view name;
-  EntryKind kind;
-  while (ReadListedEntry(reader, name, kind))
+  const bool whole = VisitListedEntries(reader, [&builder](std::string_view name, EntryKind kind) {
     AddEntry(builder, name, kind);
-  if (!CloseDirectoryReader(reader)) {
+    return true;
+  });
+  CloseDirectoryReader(reader);
+  if (!whole) {
     AbandonBuilder(builder);
     return false;
   }

@@ -51,7 +51,7 @@ inline constexpr std::uint32_t kNoDosName = 0;               // no alias left: n
 inline constexpr std::uint32_t kClaimsOwnName = 0xFFFFFFFF;  // the name shows as it is
 inline constexpr std::uint32_t kLastAliasTail = 9999999;     // "~9999999" fills all 8 bytes
 
-// Reads a host directory into a table, every entry ReadListedEntry gives with its kind; false
+// Reads a host directory into a table, every entry VisitListedEntries gives with its kind; false
 // (with nothing held) when it cannot be read, or a read fails part way.
 bool ReadNameTable(const std::string& host_directory, NameTable& table);
 // Frees what the table holds; harmless on an empty table.
