@@ -71,6 +71,18 @@ constexpr std::int64_t kMemoryGoalEntries = 1000000;
 constexpr std::size_t kFirstFrameGoal = 2600;  // bytes of the first frame
 constexpr std::size_t kBarMoveGoal = 64;       // bytes of one bar move
 constexpr double kCommandGoal = 1.2;           // the command to `ls -U`
+constexpr double kKeyGoalMs = 20;              // the command's answer to a key, over the driver's
+// The keys timed in the largest folder: one step, a page, and a type-ahead jump over nine tenths
+// of the names (its text is worked out from the folder's size; see JumpText).
+struct TimedKey {
+  const char* name;   // as the table writes it
+  const char* bytes;  // what the terminal sends; empty: the type-ahead jump
+};
+constexpr TimedKey kTimedKeys[] = {
+    {"type-ahead over nine tenths of the names", ""},  // first: the bar starts on the first name
+    {"Right", "\x1b[C"},
+    {"PgDn", "\x1b[6~"},
+};
 
 // The programs measured and this program itself.
 struct Programs {
@@ -127,6 +139,15 @@ struct Figures {
   double command_ls_s = -1;       // `ls -U` of the command's folder, harness included
   double command_first_s = -1;    // the command to its first frame, harness included
   double command_enter_s = -1;    // from Enter in the parent to the bar in the folder
+  std::int64_t key_entries = 0;   // the plain folder the keys and the command's memory are timed in
+  std::map<std::string, double> driver_key_s;   // per key of kTimedKeys: to its answer, median
+  std::map<std::string, double> command_key_s;  // the same for the command
+  double small_harness_s = -1;                  // /bin/true, median of the small folder's runs
+  double small_ls_s = -1;          // `ls -U` of a folder of three files inside the key folder
+  double small_first_s = -1;       // the command's first frame there, harness included
+  double small_alone_s = -1;       // the same in a folder of three files not inside a large one
+  long command_baseline_kib = -1;  // the command's VmHWM in the folder of one file
+  std::map<bench::NameKind, long> command_hwm_kib;  // its VmHWM at the bar in the key folders
 };
 
 // A name kind as the tables write it.
@@ -225,6 +246,25 @@ bool ReadUntilQuiet(PtyRun& run, Clock::time_point deadline) {
     run.bytes += static_cast<std::size_t>(n);
   }
   return false;
+}
+
+// Reads the program's output, as ReadUntilQuiet does, until it has come to rest; the seconds
+// from a point in time to the last byte read before the rest, or -1 when it did not come to
+// rest or nothing came at all.
+double SecondsToRest(PtyRun& run, Clock::time_point from, Clock::time_point deadline) {
+  char buffer[65536];
+  double seconds = -1;
+  while (Clock::now() < deadline) {
+    pollfd p{run.master, POLLIN, 0};
+    const int ready = poll(&p, 1, kQuietMs);
+    if (ready == 0) return seconds;
+    if (ready < 0) continue;
+    const ssize_t n = read(run.master, buffer, sizeof buffer);
+    if (n <= 0) return -1;
+    run.bytes += static_cast<std::size_t>(n);
+    seconds = SecondsSince(from);
+  }
+  return -1;
 }
 
 // Waits for the run's program to end, reading its output meanwhile so that it never blocks on a
@@ -528,6 +568,101 @@ void TimeCommand(const Programs& programs, Figures& figures) {
   figures.command_ls_s = Median(ls_s);
   figures.command_first_s = Median(first_s);
   figures.command_enter_s = Median(enter_s);
+}
+
+// The text typed to jump over nine tenths of a plain folder of entries names f0000000.txt ..:
+// the first letters of the name nine tenths of the way down, up to its first 9 ("f09" for
+// 1,000,000 entries), so that the bar walks there from the first name.
+std::string JumpText(std::int64_t entries) {
+  char name[32];
+  std::snprintf(name, sizeof name, "f%07lld", static_cast<long long>(entries / 10 * 9));
+  const std::string text = name;
+  return text.substr(0, text.find('9') + 1);
+}
+
+// One run of a program in a folder: its VmHWM when the bar first comes, and, when key_s is
+// given (a plain folder of entries names), for each key of kTimedKeys in turn the seconds from
+// sending it (the screen at rest) to the last byte of its answer, however many frames that
+// takes.
+void TimeKeysOnce(const std::string& program, const std::string& dir, std::int64_t entries,
+                  long& hwm_kib, std::map<std::string, std::vector<double>>* key_s) {
+  PtyRun run = StartInPty({program}, dir, false);
+  if (run.pid < 0) return;
+  const auto deadline = run.start + kRunLimit;
+  if (ReadUntil(run, kBarMarker, deadline)) {
+    hwm_kib = PeakRssKib(run.pid);
+    bool at_rest = key_s != nullptr && ReadUntilQuiet(run, deadline);
+    for (const TimedKey& key : kTimedKeys) {
+      if (key_s == nullptr) break;
+      const std::string bytes = *key.bytes != '\0' ? key.bytes : JumpText(entries);
+      double seconds = -1;
+      if (at_rest) {
+        const auto sent = Clock::now();
+        if (write(run.master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {
+          seconds = SecondsToRest(run, sent, deadline);
+        }
+        at_rest = seconds >= 0;
+      }
+      if (key_s != nullptr) (*key_s)[key.name].push_back(seconds);
+    }
+  }
+  StopRun(run);
+}
+
+// The keys in the plain folder of the largest size, the driver and the command in turn, and the
+// command's peak memory there, in the shared-basis folder of that size and in the folder of one
+// file; medians of kProbeRuns.
+void TimeKeysAndCommandMemory(const Programs& programs, Figures& figures) {
+  const std::int64_t n = figures.sizes.back();
+  figures.key_entries = n;
+  const std::string plain = bench::BenchDirectory(n, bench::NameKind::kPlain);
+  std::map<std::string, std::vector<double>> driver_s, command_s;
+  std::vector<double> plain_kib, shared_kib, one_kib;
+  for (int i = 0; i < kProbeRuns; ++i) {
+    long unused = -1, hwm = -1;
+    TimeKeysOnce(programs.driver, plain, n, unused, &driver_s);
+    TimeKeysOnce(programs.command, plain, n, hwm, &command_s);
+    plain_kib.push_back(static_cast<double>(hwm));
+    hwm = -1;
+    TimeKeysOnce(programs.command, bench::BenchDirectory(n, bench::NameKind::kSharedBasis), n, hwm,
+                 nullptr);
+    shared_kib.push_back(static_cast<double>(hwm));
+    hwm = -1;
+    TimeKeysOnce(programs.command, bench::BenchDirectory(1), 1, hwm, nullptr);
+    one_kib.push_back(static_cast<double>(hwm));
+  }
+  for (const TimedKey& key : kTimedKeys) {
+    figures.driver_key_s[key.name] = Median(driver_s[key.name]);
+    figures.command_key_s[key.name] = Median(command_s[key.name]);
+  }
+  // A small folder inside the large one, and the same alone in the work directory: the folders
+  // above the one shown must cost nothing.
+  const std::string small = plain + "/zz_small";
+  const std::string alone = bench::WorkDirectory() + "/side_by_side_small";
+  for (const std::string& folder : {small, alone}) {
+    mkdir(folder.c_str(), 0755);
+    for (const char* name : {"/a.txt", "/b.txt", "/c.txt"})
+      std::ofstream(folder + name).put('\n');
+  }
+  std::vector<double> harness_s, ls_s, first_s, alone_s;
+  for (int i = 0; i < kCommandRuns; ++i) {
+    harness_s.push_back(SecondsToEnd({"/bin/true"}, small));
+    ls_s.push_back(SecondsToEnd({"/bin/ls", "-U"}, small));
+    first_s.push_back(SecondsToBar(programs.command, small));
+    alone_s.push_back(SecondsToBar(programs.command, alone));
+  }
+  for (const std::string& folder : {small, alone}) {
+    for (const char* name : {"/a.txt", "/b.txt", "/c.txt"})
+      unlink((folder + name).c_str());
+    rmdir(folder.c_str());
+  }
+  figures.small_harness_s = Median(harness_s);
+  figures.small_ls_s = Median(ls_s);
+  figures.small_first_s = Median(first_s);
+  figures.small_alone_s = Median(alone_s);
+  figures.command_hwm_kib[bench::NameKind::kPlain] = static_cast<long>(Median(plain_kib));
+  figures.command_hwm_kib[bench::NameKind::kSharedBasis] = static_cast<long>(Median(shared_kib));
+  figures.command_baseline_kib = static_cast<long>(Median(one_kib));
 }
 
 // --- The tables ---
@@ -843,6 +978,56 @@ void PrintCommand(std::FILE* out, const Figures& f) {
   row("into the folder from its parent (typed letters, then Enter to the bar)", f.command_enter_s);
 }
 
+// Writes the table of the keys' answers, the command against the driver, and the command's
+// memory per entry.
+void PrintKeysAndCommandMemory(std::FILE* out, const Figures& f) {
+  const std::int64_t n = f.key_entries;
+  std::fprintf(out,
+               "\nKeys in the folder of %s plain entries, in this order, from the key sent (the "
+               "screen at rest) to the last byte of its answer; medians of %d runs:\n\n",
+               Count(n).c_str(), kProbeRuns);
+  std::fprintf(out,
+               "| key | driver | `dirpick` | `dirpick` less driver | goal: at most %.0f ms |\n",
+               kKeyGoalMs);
+  std::fprintf(out, "|---|--:|--:|--:|---|\n");
+  for (const TimedKey& key : kTimedKeys) {
+    const double driver = f.driver_key_s.at(key.name);
+    const double command = f.command_key_s.at(key.name);
+    const bool known = driver >= 0 && command >= 0;
+    const std::string typed = *key.bytes != '\0' ? "" : " (`" + JumpText(n) + "`)";
+    std::fprintf(out, "| %s%s | %s | %s | %s | %s |\n", key.name, typed.c_str(), Ms(driver).c_str(),
+                 Ms(command).c_str(), known ? Ms(std::max(0.0, command - driver)).c_str() : "—",
+                 Verdict(known, known && (command - driver) * 1e3 <= kKeyGoalMs).c_str());
+  }
+  const double small_ls = Net(f.small_ls_s, f.small_harness_s);
+  const double small_first = Net(f.small_first_s, f.small_harness_s);
+  const double small_alone = Net(f.small_alone_s, f.small_harness_s);
+  const bool small_known = small_alone > 0 && small_first >= 0;
+  std::fprintf(
+      out,
+      "\nA folder of 3 files inside that folder of %s entries, against the same folder "
+      "outside it: the command's first frame %s net inside, %s outside, %s (goal: at "
+      "most %.1fx: %s); `ls -U` of it %s net; medians of %d interleaved runs.\n",
+      Count(n).c_str(), Ms(small_first).c_str(), Ms(small_alone).c_str(),
+      Ratio(small_first, small_alone).c_str(), kCommandGoal,
+      Verdict(small_known, small_known && small_first <= kCommandGoal * small_alone).c_str(),
+      Ms(small_ls).c_str(), kCommandRuns);
+  std::fprintf(out,
+               "\nThe command's peak RSS growth at its first frame in the folders of %s entries, "
+               "over its own in a folder of one file; medians of %d runs:\n\n",
+               Count(n).c_str(), kProbeRuns);
+  std::fprintf(out, "| names | `dirpick`, bytes per entry | goal: at most %.0f bytes per entry |\n",
+               kBytesPerEntryGoal);
+  std::fprintf(out, "|---|--:|---|\n");
+  for (const bench::NameKind kind : kNameKinds) {
+    const long hwm = f.command_hwm_kib.at(kind);
+    const double per_entry = BytesPerEntry(hwm, f.command_baseline_kib, n);
+    std::fprintf(
+        out, "| %s | %s | %s |\n", KindName(kind), Growth(hwm, f.command_baseline_kib, n).c_str(),
+        Verdict(per_entry >= 0, per_entry >= 0 && per_entry <= kBytesPerEntryGoal).c_str());
+  }
+}
+
 // Writes the whole report in Markdown: where and how it was measured, then every table.
 void PrintTables(std::FILE* out, const Figures& f, const std::string& machine) {
   std::fprintf(out, "### Whole-process figures\n\n");
@@ -862,6 +1047,7 @@ void PrintTables(std::FILE* out, const Figures& f, const std::string& machine) {
   PrintTerminalBytes(out, f);
   PrintStatCalls(out, f);
   PrintCommand(out, f);
+  PrintKeysAndCommandMemory(out, f);
 }
 
 }  // namespace
@@ -947,6 +1133,8 @@ int main(int argc, char** argv) {
 
   Progress("the command");
   TimeCommand(programs, figures);
+  Progress("keys and the command's memory, " + Count(figures.sizes.back()) + " entries");
+  TimeKeysAndCommandMemory(programs, figures);
 
   PrintTables(stdout, figures, machine);
   if (!table_file.empty()) {
