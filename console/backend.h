@@ -39,6 +39,9 @@ struct Backend {
   void (*Bell)(int hz);
   // Waits for Pause after Present.
   void (*Sleep)(int ms);
+  // True when a key event waits to be taken, without waiting (Present has been called just
+  // before); optional: a device without it reports none, so KeyPressed is always false there.
+  bool (*KeyReady)() = nullptr;
 };
 
 // Resets the console to its start state (blank screen in attribute 07h, cursor at the top-left

@@ -367,6 +367,16 @@ std::uint8_t GetKey() {
   }
 }
 
+// The break is checked before and after the device is asked, as GetKey checks it.
+bool KeyPressed() {
+  CheckBreak();
+  if (state.scan_pending) return true;
+  PresentOrFail();
+  const bool ready = state.backend.KeyReady != nullptr && state.backend.KeyReady();
+  CheckBreak();
+  return ready;
+}
+
 MouseEvent LastMouseEvent() {
   return state.last_mouse;
 }

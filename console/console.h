@@ -96,6 +96,12 @@ inline constexpr std::uint8_t kScanF12 = 0x86;
 // call returns (wherever that call is made).
 std::uint8_t GetKey();
 
+// The keyboard's status without waiting, as the BIOS keyboard service's status call gave it:
+// brings the device up to date with the screen, then tells whether GetKey would return at once
+// (a key, or a scan code still pending). A break noted is acted on here, as at a key read. An
+// addition for programs that must watch the keyboard while they work (a slow listing).
+bool KeyPressed();
+
 // ---- The mouse (an addition for programs that want it; off by default) ----------------------
 
 // The scan code GetKey hands out, after the 0, for a mouse event; LastMouseEvent then tells

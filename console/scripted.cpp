@@ -71,8 +71,13 @@ void ScriptedSilence() {
   Record(DeviceEvent::Kind::kSilence);
 }
 
+// A key is ready while the script holds one.
+bool ScriptedKeyReady() {
+  return !scripted.script.empty();
+}
+
 constexpr Backend kScriptedBackend{&ScriptedPresent, &ScriptedWaitKey, &ScriptedDiscardTypeahead,
-                                   &ScriptedBell, &ScriptedSleep};
+                                   &ScriptedBell,    &ScriptedSleep,   &ScriptedKeyReady};
 
 // Appends the text form of one recorded event.
 void AppendEventText(const DeviceEvent& event, std::string& out) {

@@ -68,7 +68,8 @@ void Bell(int) {
   if (!terminal.handed_back.load()) WriteToTerminal("\a", 1);
 }
 
-constexpr Backend kTerminalBackend = {&Present, &WaitKey, &DiscardTypeahead, &Bell, &Sleep};
+constexpr Backend kTerminalBackend = {&Present, &WaitKey, &DiscardTypeahead,
+                                      &Bell,    &Sleep,   &KeyReady};
 
 // Writes one line on standard error.
 void SayOnStderr(const char* line) {

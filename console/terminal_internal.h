@@ -113,6 +113,10 @@ void UninstallHandlers();
 // nothing acts unseen; they act once the screen is in view again. The break key and Ctrl-Z
 // work all the same.
 KeyEvent WaitKey();
+// Backend: tells, without waiting, whether WaitKey would return at once: the keys the terminal
+// has sent so far are taken in first; while the terminal is too small keys do not count, as
+// they wait unread.
+bool KeyReady();
 // Backend: drops the keys typed ahead, in the parser and in the terminal's input queue.
 void DiscardTypeahead();
 // Backend: waits the given time (the console has presented the screen already), taking in the

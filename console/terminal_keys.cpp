@@ -141,6 +141,17 @@ KeyEvent WaitKey() {
   }
 }
 
+// A lone Esc whose delay has run out by now counts as typed, as WaitForInput would count it.
+bool KeyReady() {
+  if (terminal.break_pending) return true;
+  PullKeys();
+  if (EscTimeoutMs() == 0) {
+    KeyTimeout(terminal.parser, terminal.decoded);
+    FileKeys(terminal.decoded);
+  }
+  return terminal.buffer.count > 0 && !TerminalTooSmall();
+}
+
 void DiscardTypeahead() {
   tcflush(terminal.tty_fd, TCIFLUSH);
   terminal.buffer = KeyBuffer{};

@@ -52,6 +52,20 @@ TEST_F(KeyboardTest, MouseEventsArriveAsAnExtendedKeyWithTheirCell) {
   EXPECT_EQ(GetKey(), 'a');
 }
 
+// The keyboard's status never waits: it brings the screen up to date and tells whether a read
+// would return at once, a pending scan code included, and takes no key.
+TEST_F(KeyboardTest, KeyPressedTellsWithoutWaitingOrTakingAKey) {
+  EXPECT_FALSE(KeyPressed()) << "an empty script has no key, and nothing waited for one";
+  EXPECT_EQ(DeviceLog(), "present");
+  PushExtendedKey(kScanF1);
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_TRUE(KeyPressed()) << "the key stays until it is read";
+  ASSERT_EQ(GetKey(), 0);
+  EXPECT_TRUE(KeyPressed()) << "the scan code waits";
+  ASSERT_EQ(GetKey(), kScanF1);
+  EXPECT_FALSE(KeyPressed());
+}
+
 TEST_F(KeyboardTest, APendingScanCodeIsReadWithoutWaitingWhereverTheNextReadIsMade) {
   PushExtendedKey(kScanLeft);
   ASSERT_EQ(GetKey(), 0);
