@@ -108,6 +108,15 @@ bool HostNameIsLowerDosName(const NameTable& table, const TableCursor& at) {
          internal::IsLowerCaseShortName(internal::HostNameUnder(table, at));
 }
 
+// Makes room in a kept listing's names for every entry of a table at once: the room is address
+// space the system gives pages to only as names arrive, and the names never move, so that the
+// peak of a search that keeps them all holds no second copy of them.
+void ReserveKeptNames(KeptNames& names, const NameTable& table) {
+  names.numbers.reserve(table.count);
+  names.ends.reserve(table.count);
+  names.names.reserve(table.pool_bytes);
+}
+
 // Adds the host name of the table's entry under the cursor to a kept listing's names.
 void KeepHostName(KeptNames& names, const NameTable& table, const TableCursor& at) {
   names.numbers.push_back(at.entry + kFirstTablePosition);
@@ -238,6 +247,7 @@ std::uint8_t StartSearch(const char* mask, std::uint8_t attr, SearchRec& rec) {
   if (!internal::ReadNameTable(search->directory, search->table)) return kDosPathNotFound;
   search->next = TableCursor{};
   search->kept_from_start = searches.kept.keep;
+  if (search->kept_from_start) ReserveKeptNames(search->kept_names, search->table);
   search->id = searches.next_id++;
   if (searches.next_id == 0) searches.next_id = 1;
   rec.search_id = search->id;

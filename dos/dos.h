@@ -127,6 +127,18 @@ std::string HostPathForDosPath(const char* dos_path);
 // that would be left out for want of one (when ten million names share one alias basis) counts.
 std::uint8_t FindAnyEntry(const std::string& host_directory, std::uint8_t attr);
 
+// Watches the reading of slow folders (an addition for programs on network or FUSE file
+// systems; off by default): while a watch is set, every directory a search or FindAnyEntry
+// reads is read on a worker thread, and the calling thread calls watch(context, entries_read,
+// elapsed_ms) about every 50 milliseconds until the reading ends, so that a program can show
+// its progress and let the user give it up. The watch returns true to go on waiting, or false
+// to give the reading up: the directory then counts as one that cannot be read (FindFirst
+// returns kDosPathNotFound), and the worker ends once the system answers it. The watch may also
+// end the program. SetListingWatch(nullptr, nullptr) reads every directory where the caller
+// stands again, as by default.
+using ListingWatch = bool (*)(void* context, std::uint64_t entries_read, std::int64_t elapsed_ms);
+void SetListingWatch(ListingWatch watch, void* context);
+
 // The names of a host path in order, one for each part between slashes: the empty parts that a
 // leading, trailing or doubled slash makes are dropped, and "." and ".." are kept as they stand
 // ("/usr//lib/" gives "usr", "lib"; "/" and "" give none).

@@ -5,10 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
@@ -19,9 +24,80 @@ namespace {
 
 using internal::DirectoryReader;
 using internal::EntryKind;
+using internal::ListingRead;
+using internal::ListingVisit;
 
 // Bytes of directory records asked of the system at a time.
 constexpr std::size_t kReadBatchBytes = 64 * 1024;
+
+// How often the watch of a slow listing is called, in milliseconds.
+constexpr int kWatchEveryMs = 50;
+
+// The watch of slow listings a program has set; none by default.
+struct ListingWatchState {
+  ListingWatch watch = nullptr;
+  void* context = nullptr;
+};
+
+ListingWatchState listing_watch;
+
+// One directory read on a worker thread, shared by the worker and the thread that watches it;
+// whichever lets go of it last frees it, so that a worker still waiting on the system after
+// its reading was given up holds nothing of the caller's.
+struct ListingJob {
+  std::mutex lock;                        // guards every field below but entries
+  std::condition_variable changed;        // records came, or the reading ended
+  std::string directory;                  // the host directory read
+  std::string records;                    // entries read and not yet visited: kind, length, name
+  bool done = false;                      // the worker has ended
+  bool cannot_open = false;               // the directory could not be opened
+  bool failed = false;                    // a read failed
+  bool given_up = false;                  // the caller stopped waiting: the worker ends at once
+  std::atomic<std::uint64_t> entries{0};  // entries read so far
+};
+
+// The worker: reads the directory batch by batch and hands each batch's entries over as
+// records; ends early once the caller has given the reading up.
+void RunListingJob(const std::shared_ptr<ListingJob>& job) {
+  DirectoryReader reader;
+  bool opened = OpenDirectoryReader(job->directory, reader);
+  std::string batch;
+  bool given_up = false;
+  while (opened && !given_up && ReadBatch(reader)) {
+    batch.clear();
+    std::uint64_t count = 0;
+    VisitBatch(reader, [&batch, &count](std::string_view name, EntryKind kind) {
+      batch += static_cast<char>(kind);
+      batch += static_cast<char>(name.size());
+      batch.append(name);
+      ++count;
+      return true;
+    });
+    const std::lock_guard<std::mutex> held(job->lock);
+    given_up = job->given_up;
+    job->records += batch;
+    job->entries += count;
+    job->changed.notify_one();
+  }
+  const bool failed = reader.failed;
+  CloseDirectoryReader(reader);
+  const std::lock_guard<std::mutex> held(job->lock);
+  job->cannot_open = !opened;
+  job->failed = failed;
+  job->done = true;
+  job->changed.notify_one();
+}
+
+// Visits records a worker handed over; false when the visit stopped.
+bool VisitRecords(std::string_view records, const ListingVisit& visit) {
+  for (std::size_t at = 0; at < records.size();) {
+    const auto kind = static_cast<EntryKind>(records[at]);
+    const auto length = static_cast<std::uint8_t>(records[at + 1]);
+    if (!visit(records.substr(at + 2, length), kind)) return false;
+    at += 2 + std::size_t{length};
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -64,22 +140,72 @@ void CloseDirectoryReader(DirectoryReader& reader) {
   reader = DirectoryReader{};
 }
 
+bool ListingWatched() {
+  return listing_watch.watch != nullptr;
+}
+
+// The caller's side: records are visited as they come, and the watch is called every
+// kWatchEveryMs with the entries read so far, however the worker is doing; a watch that says
+// no, or a visit that stops, lets the worker go.
+ListingRead ReadListingWatched(const std::string& host_directory, const ListingVisit& visit) {
+  auto job = std::make_shared<ListingJob>();
+  job->directory = host_directory;
+  std::thread(RunListingJob, job).detach();
+  const auto start = std::chrono::steady_clock::now();
+  auto next_watch = start + std::chrono::milliseconds(kWatchEveryMs);
+  std::string taken;
+  std::unique_lock<std::mutex> held(job->lock);
+  const auto give_up = [&job, &held](ListingRead read) {
+    if (!held.owns_lock()) held.lock();
+    job->given_up = true;
+    return read;
+  };
+  for (;;) {
+    job->changed.wait_until(held, next_watch,
+                            [&job] { return !job->records.empty() || job->done; });
+    if (!job->records.empty()) {
+      taken.clear();
+      taken.swap(job->records);
+      held.unlock();
+      if (!VisitRecords(taken, visit)) return give_up(ListingRead::kRead);
+      held.lock();
+      continue;
+    }
+    if (job->done) {
+      if (job->cannot_open) return ListingRead::kCannotOpen;
+      return job->failed ? ListingRead::kCutShort : ListingRead::kRead;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_watch) continue;
+    next_watch = now + std::chrono::milliseconds(kWatchEveryMs);
+    held.unlock();
+    const auto elapsed_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+    if (!listing_watch.watch(listing_watch.context, job->entries.load(), elapsed_ms)) {
+      return give_up(ListingRead::kCutShort);
+    }
+    held.lock();
+  }
+}
+
 }  // namespace internal
 
 std::uint8_t FindAnyEntry(const std::string& host_directory, std::uint8_t attr) {
   const std::uint8_t request = internal::RequestOf(attr);
   if (internal::AsksForLabelOnly(request)) return kDosNoMoreFiles;
-  DirectoryReader reader;
-  if (!internal::OpenDirectoryReader(host_directory, reader)) return kDosPathNotFound;
   bool found = false;
-  const bool whole = internal::VisitListedEntries(
-      reader, [request, &found](std::string_view name, EntryKind kind) {
+  const internal::ListingRead read = internal::ReadListing(
+      host_directory, [request, &found](std::string_view name, EntryKind kind) {
         found = internal::Admits(request, internal::ListingAttrOf(kind, name));
         return !found;
       });
-  internal::CloseDirectoryReader(reader);
   if (found) return kDosOk;
-  return whole ? kDosNoMoreFiles : kDosPathNotFound;
+  return read == internal::ListingRead::kRead ? kDosNoMoreFiles : kDosPathNotFound;
+}
+
+void SetListingWatch(ListingWatch watch, void* context) {
+  listing_watch.watch = watch;
+  listing_watch.context = context;
 }
 
 }  // namespace dos

@@ -26,15 +26,13 @@ void FinishTable(TableBuilder& builder, NameTable& table) {
 
 bool ReadNameTable(const std::string& host_directory, NameTable& table) {
   table = NameTable{};
-  DirectoryReader reader;
-  if (!OpenDirectoryReader(host_directory, reader)) return false;
   TableBuilder builder;
-  const bool whole = VisitListedEntries(reader, [&builder](std::string_view name, EntryKind kind) {
-    AddEntry(builder, name, kind);
-    return true;
-  });
-  CloseDirectoryReader(reader);
-  if (!whole) {
+  const ListingRead read =
+      ReadListing(host_directory, [&builder](std::string_view name, EntryKind kind) {
+        AddEntry(builder, name, kind);
+        return true;
+      });
+  if (read != ListingRead::kRead) {
     AbandonBuilder(builder);
     return false;
   }

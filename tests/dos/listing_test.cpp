@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -59,7 +60,29 @@ std::uint8_t SearchFindsAnEntry(const char* mask, std::uint8_t attr) {
   return status;
 }
 
-TEST(FindAnyEntryTest, AnswersAsASearchOfTheFolderWould) {
+// A watch that lets every reading go on; it counts the times it is asked.
+bool WatchOn(void* context, std::uint64_t, std::int64_t) {
+  ++*static_cast<int*>(context);
+  return true;
+}
+
+// Runs the test's reading once where the caller stands and once watched, on a worker thread:
+// the answers must be the same.
+class ListingTest : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam()) SetListingWatch(&WatchOn, &watch_calls_);
+  }
+  void TearDown() override { SetListingWatch(nullptr, nullptr); }
+  int watch_calls_ = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(Reading, ListingTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Watched" : "WhereTheCallerStands";
+                         });
+
+TEST_P(ListingTest, FindAnyEntryAnswersAsASearchOfTheFolderWould) {
   const TreeCase cases[] = {
       {"empty", {}, kDosNoMoreFiles, kDosNoMoreFiles},
       {"a file", {{"a.txt"}}, kDosOk, kDosOk},
@@ -111,7 +134,7 @@ TEST(FindAnyEntryTest, AnswersAsASearchOfTheFolderWould) {
   EXPECT_EQ(internal::NameTableBytesInUse(), 0u) << "a table was left behind";
 }
 
-TEST(FindAnyEntryTest, AFolderThatCannotBeReadIsNotFound) {
+TEST_P(ListingTest, FindAnyEntrySaysAFolderThatCannotBeReadIsNotFound) {
   test_support::TempTree tree;
   std::string error;
   ASSERT_TRUE(tree.Create("find-any-", {{"file.txt"}, {"fifo", TreeEntryKind::kFifo}}, &error))
@@ -122,6 +145,28 @@ TEST(FindAnyEntryTest, AFolderThatCannotBeReadIsNotFound) {
   }
   // The host has no volume label: a search for it alone finds nothing before any folder is read.
   EXPECT_EQ(FindAnyEntry(tree.Path() + "/missing", kAttrVolumeLabel), kDosNoMoreFiles);
+}
+
+// A folder of several batches lists every entry, in the same order, whether it is read watched
+// or not.
+TEST_P(ListingTest, ASearchListsEveryEntryOfALargeFolder) {
+  std::vector<HostEntry> entries;
+  for (int i = 0; i < 5000; ++i)
+    entries.emplace_back("entry_with_a_long_name_" + std::to_string(i) + ".txt");
+  test_support::TempTree tree;
+  std::string error;
+  ASSERT_TRUE(tree.Create("listing-", entries, &error)) << error;
+  char old_cwd[PATH_MAX];
+  ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+  ASSERT_EQ(chdir(tree.Path().c_str()), 0);
+  std::vector<std::string> hosts;
+  SearchRec rec;
+  for (std::uint8_t status = FindFirst("*.*", 0, rec); status == kDosOk; status = FindNext(rec))
+    hosts.push_back(HostPathOf(rec));
+  ASSERT_EQ(chdir(old_cwd), 0);
+  ASSERT_EQ(hosts.size(), entries.size());
+  EXPECT_TRUE(std::is_sorted(hosts.begin(), hosts.end())) << "the table's host byte order";
+  EXPECT_EQ(internal::NameTableBytesInUse(), 0u);
 }
 
 }  // namespace
