@@ -1,0 +1,107 @@
+// The dirpick command where real use goes wrong: standard output that cannot be written,
+// folders that can be read but not entered, entries that go away while the picker is open,
+// names that a program would take for options, hidden folders left behind, and what the screen
+// tells a new user. In a pseudo-terminal read back through libvterm, or without a terminal
+// where the command ends before it takes one.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::FixtureDir;
+using test_support::HostEntry;
+using test_support::ScreenUse;
+using test_support::TreeEntryKind;
+namespace xterm = test_support::xterm;
+
+// The command line that runs dirpick with these arguments through a shell that first points
+// its standard output at redirect ("/dev/full").
+std::vector<std::string> Redirected(const std::string& redirect,
+                                    const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >" + redirect,
+                                   DIRPICK_COMMAND_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+class CommandFaults : public test_support::SessionTest {
+ protected:
+  // Starts dirpick with these arguments in dir, its standard output and error captured.
+  void Run(const std::vector<std::string>& args, const std::string& dir) {
+    std::vector<std::string> argv = {DIRPICK_COMMAND_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunArgv(argv, dir);
+  }
+  // Starts a command line in dir, its standard output and error captured.
+  void RunArgv(const std::vector<std::string>& argv, const std::string& dir) {
+    test_support::LaunchOptions run = test_support::XtermRun(argv, dir);
+    run.capture_stdout = true;
+    run.capture_stderr = true;
+    Start(run);
+  }
+  // Sends a key and lets the picker draw what it does.
+  void Press(std::string_view key) {
+    ASSERT_TRUE(term_.Send(key));
+    term_.Settle(80ms, 2s);
+  }
+  // Waits for the end: the terminal handed back as found, this status, this output and error.
+  void ExpectResult(int status, const std::string& out, const std::string& err = "") {
+    ExpectHandedBack(ScreenUse::kAlternateLeft);
+    EXPECT_TRUE(term_.Exit().exited) << "signal " << term_.Exit().signal;
+    EXPECT_EQ(term_.Exit().code, status);
+    EXPECT_EQ(term_.CapturedStdout(), out);
+    EXPECT_EQ(term_.CapturedStderr(), err);
+  }
+  // The screen's last row, where the status line of the default window stands.
+  std::string StatusLine() const { return term_.RowText(24); }
+  // The name under the bar.
+  std::string UnderBar() const {
+    for (int row = 0; row < 24; ++row) {
+      const std::string text = term_.RowText(row);
+      const std::size_t start = text.find("\u25ba");
+      if (start == std::string::npos) continue;
+      const std::size_t end = text.find("\u25c4", start);
+      return text.substr(start + 3, end - start - 3);
+    }
+    return "";
+  }
+};
+
+// ---- Standard output that cannot be written ------------------------------------------------
+
+constexpr const char* kFullDisk =
+    "dirpick: cannot write to standard output: No space left on device\n";
+
+// A write that fails is status 2 with the reason, never the 0 of success nor the 1 of a
+// cancelled pick: for the texts the command prints without a terminal...
+TEST_F(CommandFaults, AFailedWriteWithoutATerminalIsStatusTwoWithTheReason) {
+  FixtureDir dir;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"--version"}, {"--shell", "bash"}, {"--shell=fish"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const test_support::DetachedRun run = test_support::RunWithoutTerminal(
+        test_support::XtermRun(Redirected("/dev/full", args), dir.Path()), 10s);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_TRUE(run.status.exited);
+    EXPECT_EQ(run.status.code, 2);
+    EXPECT_EQ(run.err, kFullDisk);
+  }
+}
+
+// ... and for the path picked, after the terminal is handed back.
+TEST_F(CommandFaults, APathThatCannotBeWrittenIsStatusTwoWithTheReason) {
+  FixtureDir dir(std::vector<HostEntry>{{"readme.txt"}});
+  RunArgv(Redirected("/dev/full", {}), dir.Path());
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kEnter));
+  ExpectResult(2, "", kFullDisk);
+}
+
+}  // namespace
