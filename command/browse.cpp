@@ -216,14 +216,20 @@ std::uint8_t SearchAttributeFor(const Request& request) {
   return attr;
 }
 
-// True when a folder can be entered and listed.
-bool CanList(const std::string& path, std::string& why) {
+// True when a folder can be shown: listed, and entered, since the walk stands in the folder it
+// shows (a folder without search permission, mode 600, lists but cannot be entered). False with
+// the line that says which of the two fails and why: "cannot read 'x': Permission denied".
+bool CanShow(const std::string& path, const std::string& shown_as, std::string& problem) {
   DIR* folder = opendir(path.c_str());
   if (folder == nullptr) {
-    why = std::strerror(errno);
+    problem = "cannot read " + shown_as + ": " + std::strerror(errno);
     return false;
   }
   closedir(folder);
+  if (access(path.c_str(), X_OK) != 0) {
+    problem = "cannot enter " + shown_as + ": " + std::strerror(errno);
+    return false;
+  }
   return true;
 }
 
@@ -258,8 +264,8 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
         outcome.exit_code = 2;
         return outcome;
       }
-      // The folder went away under the walk: go up to where it was.
-      walk.note = "cannot open " + dirpick::QuoteHostName(place.absolute.back()) + ": " +
+      // The folder went away under the walk, or its permissions changed: go up to where it was.
+      walk.note = "cannot enter " + dirpick::QuoteHostName(place.absolute.back()) + ": " +
                   std::strerror(errno);
       GoUp(walk, place);
       continue;
@@ -296,9 +302,7 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
       if (!place.absolute.empty()) GoUp(walk, place);
       continue;
     }
-    std::string why;
-    if (!CanList(here + "/" + host_name, why)) {
-      walk.note = "cannot open " + dirpick::QuoteHostName(host_name) + ": " + why;
+    if (!CanShow(here + "/" + host_name, dirpick::QuoteHostName(host_name), walk.note)) {
       walk.came_from = host_name;
       continue;
     }
@@ -333,9 +337,8 @@ bool CheckFolder(const Request& request, std::string& message) {
     message = "dirpick: " + dirpick::QuoteHostName(dir) + " is not a folder";
     return false;
   }
-  std::string why;
-  if (!CanList(dir, why)) {
-    message = "dirpick: cannot read " + dirpick::QuoteHostName(dir) + ": " + why;
+  if (!CanShow(dir, dirpick::QuoteHostName(dir), message)) {
+    message = "dirpick: " + message;
     return false;
   }
   return true;

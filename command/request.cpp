@@ -324,8 +324,8 @@ behind a DOS name, quoted as ls quotes names when standard output is a
 terminal, byte for byte otherwise.
 
 Exit status: 0 when a path was printed; 1 when cancelled, or when DIR holds
-nothing to choose; 2 for a usage error, a DIR that cannot be listed, no
-terminal, or standard output that cannot be written; 130 after Ctrl-C; a
+nothing to choose; 2 for a usage error, a DIR that cannot be listed or
+entered, no terminal, or standard output that cannot be written; 130 after Ctrl-C; a
 signal that ends dirpick ends it with that signal's status. Nothing is printed
 on standard output unless the status is 0.
 Keys come from the terminal, never from standard input.

@@ -21,6 +21,18 @@ using test_support::ScreenUse;
 using test_support::TreeEntryKind;
 namespace xterm = test_support::xterm;
 
+// The user nobody, as whom the command runs under root.
+constexpr uid_t kNobody = 65534;
+
+// A command line that runs argv as an ordinary user: root may enter any folder whatever its
+// mode, so as root the command runs as nobody.
+std::vector<std::string> AsOrdinaryUser(std::vector<std::string> argv) {
+  if (geteuid() != 0) return argv;
+  argv.insert(argv.begin(),
+              {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+  return argv;
+}
+
 // The command line that runs dirpick with these arguments through a shell that first points
 // its standard output at redirect ("/dev/full").
 std::vector<std::string> Redirected(const std::string& redirect,
@@ -102,6 +114,64 @@ TEST_F(CommandFaults, APathThatCannotBeWrittenIsStatusTwoWithTheReason) {
   ASSERT_NO_FATAL_FAILURE(WaitForPicker());
   ASSERT_NO_FATAL_FAILURE(Press(xterm::kEnter));
   ExpectResult(2, "", kFullDisk);
+}
+
+// ---- Folders that can be read but not entered ------------------------------------------------
+
+// Makes a folder of the fixture one that its user can read but not enter (mode 600), and opens
+// the fixture itself to others: under root the folder goes to nobody, as whom the command runs.
+void LockForOrdinaryUser(const FixtureDir& dir, const std::string& name) {
+  const std::string path = dir.Path() + "/" + name;
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+  }
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+}
+
+// A folder without search permission lists but cannot be entered: the command refuses it as it
+// refuses one it cannot read, before it takes the terminal, instead of showing its parent.
+TEST_F(CommandFaults, AFolderThatCannotBeEnteredIsRefusedWithStatusTwo) {
+  FixtureDir dir({{"locked", TreeEntryKind::kDirectory}, {"locked/inner.txt"}, {"outside.txt"}});
+  ASSERT_NO_FATAL_FAILURE(LockForOrdinaryUser(dir, "locked"));
+  struct Case {
+    std::string folder;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"locked", "dirpick: cannot enter locked: Permission denied\n"},
+      {dir.Path() + "/locked",
+       "dirpick: cannot enter " + dir.Path() + "/locked: Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const test_support::DetachedRun run = test_support::RunWithoutTerminal(
+        test_support::XtermRun(AsOrdinaryUser({DIRPICK_COMMAND_PATH, c.folder}), dir.Path()), 10s);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status.code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.message);
+  }
+}
+
+// Walked into from its parent, such a folder is not entered: the status line says why, the bar
+// stays on it and the pick goes on in the parent.
+TEST_F(CommandFaults, WalkingIntoAFolderThatCannotBeEnteredSaysSoAndStays) {
+  FixtureDir dir({{"locked", TreeEntryKind::kDirectory}, {"locked/inner.txt"}, {"outside.txt"}});
+  ASSERT_NO_FATAL_FAILURE(LockForOrdinaryUser(dir, "locked"));
+  RunArgv(AsOrdinaryUser({DIRPICK_COMMAND_PATH}), dir.Path());
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
+  ASSERT_NO_FATAL_FAILURE(Press("l"));
+  ASSERT_EQ(UnderBar(), "LOCKED\\");
+  const std::string title = term_.RowText(0);
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kEnter));
+  EXPECT_NE(StatusLine().find("cannot enter locked: Permission denied"), std::string::npos)
+      << StatusLine();
+  EXPECT_EQ(UnderBar(), "LOCKED\\");
+  EXPECT_EQ(term_.RowText(0), title) << "the title names the folder shown";
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kRight));
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kEnter));
+  ExpectResult(0, "outside.txt\n");
 }
 
 }  // namespace
