@@ -35,6 +35,8 @@ struct Place {
 struct WalkState {
   const Request* request = nullptr;
   std::string came_from;       // the host name of the folder just left: the bar starts on it
+  std::string gone;            // the DOS name of an entry picked that was gone: the bar starts
+                               // on the next one
   std::int64_t choosable = 0;  // entries listed in this folder besides ".."
   bool first_folder = true;    // the folder the user gave is shown
   std::string note;            // shown in the status line instead of the entry's facts once
@@ -163,11 +165,14 @@ bool Admit(void* context, const dos::SearchRec& rec) {
   return true;
 }
 
-// The bar starts on the folder the user just came up from; otherwise on the first entry after
-// "..", so that Enter right away picks the first name rather than going up.
+// The bar starts on the folder the user just came up from; after a pick of an entry that was
+// gone, on the name that followed it; otherwise on the first entry after "..", so that Enter
+// right away picks the first name rather than going up.
 bool StartHere(void* context, const dos::SearchRec& rec) {
   const WalkState& walk = WalkOf(context);
-  if (walk.came_from.empty()) return std::string_view(rec.Name) != "..";
+  const std::string_view name = rec.Name;
+  if (!walk.gone.empty()) return name != ".." && dos::CompareShort(name, walk.gone) > 0;
+  if (walk.came_from.empty()) return name != "..";
   if ((rec.Attr & dos::kAttrDirectory) == 0) return false;
   return dos::HostPathOf(rec).ends_with("/" + walk.came_from);
 }
@@ -277,12 +282,16 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
     const bool first_folder = walk.first_folder;
     walk.first_folder = false;
     walk.came_from.clear();
+    walk.gone.clear();
     if (result == dirpick::PickCancelled) return outcome;
     if (result == dirpick::PickNoEntries) {
       outcome.message = NothingMessage(request, PathFor(request, place), !first_folder);
       return outcome;
     }
     if (result == PickFolderShown) {
+      // A folder shown that has gone is entered again, which fails and goes up, saying why.
+      struct stat status;
+      if (stat(here.c_str(), &status) != 0) continue;
       outcome.exit_code = 0;
       outcome.path = PathFor(request, place);
       return outcome;
@@ -294,6 +303,14 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
       continue;
     }
     if ((picked.Attr & dos::kAttrDirectory) == 0) {
+      // The file may have gone since the folder was listed: the pick goes on without it.
+      struct stat status;
+      if (stat(host_name.c_str(), &status) != 0) {
+        walk.note =
+            "cannot pick " + dirpick::QuoteHostName(host_name) + ": " + std::strerror(errno);
+        walk.gone = picked.Name.Str();
+        continue;
+      }
       outcome.exit_code = 0;
       outcome.path = PathFor(request, place, host_name);
       return outcome;

@@ -174,4 +174,26 @@ TEST_F(CommandFaults, WalkingIntoAFolderThatCannotBeEnteredSaysSoAndStays) {
   ExpectResult(0, "outside.txt\n");
 }
 
+// ---- Entries that go away while the picker is open ------------------------------------------
+
+// Enter on a file deleted since the folder was listed picks nothing: the status line says so,
+// the folder is listed again without it, with the bar on the name that followed, and the pick
+// goes on.
+TEST_F(CommandFaults, EnterOnAFileThatIsGoneSaysSoAndThePickGoesOn) {
+  FixtureDir dir({{"alpha.txt"}, {"bravo.txt"}, {"charlie.txt"}});
+  Run({}, dir.Path());
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kRight));
+  ASSERT_EQ(UnderBar(), "BRAVO.TXT");
+  ASSERT_EQ(unlink((dir.Path() + "/bravo.txt").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kEnter));
+  EXPECT_NE(StatusLine().find("cannot pick bravo.txt: No such file or directory"),
+            std::string::npos)
+      << StatusLine();
+  EXPECT_EQ(term_.ScreenText().find("BRAVO.TXT"), std::string::npos) << term_.ScreenText();
+  EXPECT_EQ(UnderBar(), "CHARLIE.TXT");
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kEnter));
+  ExpectResult(0, "charlie.txt\n");
+}
+
 }  // namespace
