@@ -122,11 +122,14 @@ bool PrintAbsolute(const Request& request) {
   return request.absolute || (!request.directory.empty() && request.directory.front() == '/');
 }
 
-// The path the user gets for the folder shown, or for an entry in it.
+// The path the user gets for the folder shown, or for an entry in it. A relative path that
+// would begin with '-' begins with "./" instead, so that the program it is handed to
+// (vim "$(dirpick)") never takes a name such as -rf or --help for an option.
 std::string PathFor(const Request& request, const Place& place, const std::string& leaf = "") {
   std::vector<std::string> names = PrintAbsolute(request) ? place.absolute : place.relative;
   if (!leaf.empty()) names.push_back(leaf);
-  return Joined(names, PrintAbsolute(request));
+  const std::string path = Joined(names, PrintAbsolute(request));
+  return path.starts_with('-') ? "./" + path : path;
 }
 
 // The window's title: the folder as a DOS path, C:\HOME\ME\SRC, shortened from the left to fit

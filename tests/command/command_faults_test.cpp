@@ -196,4 +196,68 @@ TEST_F(CommandFaults, EnterOnAFileThatIsGoneSaysSoAndThePickGoesOn) {
   ExpectResult(0, "charlie.txt\n");
 }
 
+// ---- Names that a program would take for options ---------------------------------------------
+
+struct DashCase {
+  const char* name;
+  std::vector<HostEntry> tree;
+  std::vector<std::string> args;
+  std::vector<std::string_view> keys;
+  std::string printed;  // "" for the terminal case: the path is looked for on the screen
+};
+
+void PrintTo(const DashCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class LeadingDash : public CommandFaults, public testing::WithParamInterface<DashCase> {};
+
+// A relative path that would begin with '-' is printed from "./", so that the program it is
+// handed to never takes it for an option: into a pipe, NUL-ended and on a terminal alike.
+// Absolute paths begin with '/' already.
+TEST_P(LeadingDash, RelativePathsBeginWithDotSlash) {
+  const DashCase& c = GetParam();
+  FixtureDir dir(c.tree);
+  std::vector<std::string> args = c.args;
+  for (std::string& arg : args) {
+    if (arg == "@") arg = dir.Path();
+  }
+  if (c.printed.empty()) {
+    Start(test_support::XtermRun({DIRPICK_COMMAND_PATH}, dir.Path()));
+  } else {
+    Run(args, dir.Path());
+  }
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
+  for (std::string_view key : c.keys)
+    ASSERT_NO_FATAL_FAILURE(Press(key));
+  if (c.printed.empty()) {
+    ExpectHandedBack(ScreenUse::kAlternateLeft);
+    EXPECT_EQ(term_.Exit().code, 0);
+    EXPECT_NE(term_.ScreenText().find("./-rf\n"), std::string::npos) << term_.ScreenText();
+    return;
+  }
+  std::string printed = c.printed;
+  if (printed.front() == '@') printed = dir.Path() + printed.substr(1);
+  ExpectResult(0, printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Command, LeadingDash,
+    testing::Values(
+        DashCase{"IntoAPipe", {{"-rf"}}, {}, {xterm::kEnter}, "./-rf\n"},
+        DashCase{"Print0", {{"--help"}}, {"-0"}, {xterm::kEnter}, std::string("./--help\0", 9)},
+        DashCase{"OnATerminal", {{"-rf"}}, {}, {xterm::kEnter}, ""},
+        DashCase{"Absolute", {{"-rf"}}, {"--absolute"}, {xterm::kEnter}, "@/-rf\n"},
+        DashCase{"InAFolderGiven",
+                 {{"-dir", TreeEntryKind::kDirectory}, {"-dir/notes.txt"}},
+                 {"--", "-dir"},
+                 {xterm::kEnter},
+                 "./-dir/notes.txt\n"},
+        DashCase{"FolderPicked",
+                 {{"-dir", TreeEntryKind::kDirectory}},
+                 {"-d", "--", "-dir"},
+                 {xterm::kF2},
+                 "./-dir\n"}),
+    [](const testing::TestParamInfo<DashCase>& info) { return info.param.name; });
+
 }  // namespace
