@@ -148,15 +148,31 @@ std::string TitleFor(const Request& request, const Place& place) {
   return title.size() <= room ? title : "";
 }
 
+// True when a host name is one the listing makes hidden: a leading dot.
+bool IsHidden(const std::string& host_name) {
+  return host_name.starts_with('.');
+}
+
+// True when the walk has just come up out of a hidden folder without --all: the folder left is
+// listed all the same, so that the bar can stand on it and Enter can take the user back.
+bool ListsHiddenFolderLeft(const WalkState& walk) {
+  return !walk.request->all && IsHidden(walk.came_from);
+}
+
 // The picker's filter: "." never (the folder shown is where the walk stands), ".." always,
 // folders always (the user must be able to move), files unless --directory, and then only those
-// the mask matches.
+// the mask matches. A hidden entry comes only from the search for the hidden folder left, and
+// only that folder passes.
 bool Admit(void* context, const dos::SearchRec& rec) {
   WalkState& walk = WalkOf(context);
   const std::string_view name = rec.Name;
   if (name == ".") return false;
   if (name == "..") return true;
   const bool folder = (rec.Attr & dos::kAttrDirectory) != 0;
+  if (ListsHiddenFolderLeft(walk) && (rec.Attr & dos::kAttrHidden) != 0 &&
+      !(folder && dos::HostPathOf(rec).ends_with("/" + walk.came_from))) {
+    return false;
+  }
   if (!folder) {
     if (walk.request->choose_directory) return false;
     if (walk.request->mask != "*.*" &&
@@ -200,7 +216,11 @@ void BarMoved(void* context, const dirpick::EntryInfo& entry) {
     DrawStatusLine("", attr);
     return;
   }
-  DrawStatusLine(StatusText(LookAt(directory, host_name)), attr);
+  EntryFacts facts = LookAt(directory, host_name);
+  if (ListsHiddenFolderLeft(walk) && host_name == walk.came_from && facts.problem.empty()) {
+    facts.kind = "hidden " + facts.kind + ", the one you left";
+  }
+  DrawStatusLine(StatusText(facts), attr);
 }
 
 // F1: the window of keys; the pick goes on with the bar where it was.
@@ -222,6 +242,13 @@ std::uint8_t SearchAttributeFor(const Request& request) {
   std::uint8_t attr = dos::kAttrDirectory;
   if (request.all) attr |= dos::kAttrHidden | dos::kAttrSystem;
   return attr;
+}
+
+// The search attribute of the folder the walk shows next: hidden entries too when it has come
+// up out of a hidden folder, for Admit to keep that one.
+std::uint8_t SearchAttributeOf(const WalkState& walk) {
+  const std::uint8_t attr = SearchAttributeFor(*walk.request);
+  return ListsHiddenFolderLeft(walk) ? attr | dos::kAttrHidden : attr;
 }
 
 // True when a folder can be shown: listed, and entered, since the walk stands in the folder it
@@ -281,7 +308,7 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
     walk.choosable = 0;
     dos::ShortString<12> name;
     const std::int16_t result = dirpick::PickFile(
-        name, dos::ShortString<255>(TitleFor(request, place)), "*.*", SearchAttributeFor(request));
+        name, dos::ShortString<255>(TitleFor(request, place)), "*.*", SearchAttributeOf(walk));
     const bool first_folder = walk.first_folder;
     walk.first_folder = false;
     walk.came_from.clear();
@@ -386,6 +413,7 @@ Outcome Browse(const Request& request) {
   if (request.choose_directory) extensions.Keys[console::kScanF2] = &ChooseFolderShown;
   extensions.KeepHostEntries = true;
   extensions.MarkDirectories = true;
+  extensions.DotsFirst = true;
   extensions.Mouse = request.mouse;
   dirpick::SetPickerExtensions(extensions);
   outcome = WalkFolders(walk, place);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -259,5 +260,52 @@ INSTANTIATE_TEST_SUITE_P(
                  {xterm::kF2},
                  "./-dir\n"}),
     [](const testing::TestParamInfo<DashCase>& info) { return info.param.name; });
+
+// ---- The parent folder and the hidden folder left ------------------------------------------
+
+// ".." heads the list, before names that sort ahead of it by their bytes, and the bar starts
+// on the first name after it.
+TEST_F(CommandFaults, DotDotComesFirst) {
+  FixtureDir dir({{"$(touch x)"}, {"--help"}, {"-rf"}, {"readme.txt"}});
+  Run({}, dir.Path());
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
+  const std::string row = term_.RowText(1);
+  std::vector<std::size_t> at;
+  for (const char* name : {" .. ", "$(TOUC~1", "--HELP", "-RF", "README.TXT"}) {
+    at.push_back(row.find(name));
+    EXPECT_NE(at.back(), std::string::npos) << name << " in " << row;
+  }
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << row;
+  EXPECT_EQ(UnderBar(), "$(TOUC~1");
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kEsc));
+  ExpectResult(1, "");
+}
+
+// Up out of a hidden folder without -a, the folder left is listed all the same, the one hidden
+// entry there, with the bar on it and the status line saying why; Enter takes the user back.
+TEST_F(CommandFaults, UpOutOfAHiddenFolderTheFolderLeftIsListedAndMarked) {
+  FixtureDir dir({{".config", TreeEntryKind::kDirectory},
+                  {".config/app.cfg"},
+                  {".cache", TreeEntryKind::kDirectory},
+                  {".bashrc"},
+                  {"readme.txt"}});
+  Run({".config"}, dir.Path());
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
+  ASSERT_EQ(UnderBar(), "APP.CFG");
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kLeft));
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kEnter));
+  EXPECT_EQ(UnderBar(), "CONFIG~1\\");
+  EXPECT_NE(StatusLine().find(" .config "), std::string::npos) << StatusLine();
+  EXPECT_NE(StatusLine().find("hidden folder, the one you left"), std::string::npos)
+      << StatusLine();
+  const std::string screen = term_.ScreenText();
+  EXPECT_EQ(screen.find("CACHE"), std::string::npos) << "another hidden folder\n" << screen;
+  EXPECT_EQ(screen.find("BASHRC"), std::string::npos) << "a hidden file\n" << screen;
+  EXPECT_NE(screen.find("README.TXT"), std::string::npos) << screen;
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kEnter));
+  EXPECT_EQ(UnderBar(), "APP.CFG");
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kEnter));
+  ExpectResult(0, ".config/app.cfg\n");
+}
 
 }  // namespace
