@@ -202,25 +202,32 @@ bool BeforeOpen(void* context, std::int64_t) {
   return !walk.first_folder || walk.choosable > 0 || walk.request->choose_directory;
 }
 
-// The status line follows the bar: the host entry behind the name under it.
+// The status line follows the bar: the host entry behind the name under it, with the hint of
+// the keys at its right end.
 void BarMoved(void* context, const dirpick::EntryInfo& entry) {
   WalkState& walk = WalkOf(context);
-  const auto attr = static_cast<std::uint8_t>(walk.request->window.BarAttr);
+  const Request& request = *walk.request;
+  const std::string hint = KeysHint(request.choose_directory);
+  const auto room = static_cast<std::size_t>(console::kScreenColumns) - hint.size();
+  const auto draw = [&](const std::string& text) {
+    DrawStatusLine(kStatusRow, text, static_cast<std::uint8_t>(request.window.BarAttr), hint,
+                   static_cast<std::uint8_t>(request.window.NormalAttr));
+  };
   if (!walk.note.empty()) {
-    DrawStatusLine(" " + ToCodePage(walk.note), attr);
+    draw(" " + ToCodePage(walk.note));
     walk.note.clear();
     return;
   }
   std::string directory, host_name;
   if (!dirpick::HostNameOf(entry, directory, host_name)) {
-    DrawStatusLine("", attr);
+    draw("");
     return;
   }
   EntryFacts facts = LookAt(directory, host_name);
   if (ListsHiddenFolderLeft(walk) && host_name == walk.came_from && facts.problem.empty()) {
     facts.kind = "hidden " + facts.kind + ", the one you left";
   }
-  DrawStatusLine(StatusText(facts), attr);
+  draw(StatusText(facts, room));
 }
 
 // F1: the window of keys; the pick goes on with the bar where it was.

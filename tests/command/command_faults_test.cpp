@@ -308,4 +308,58 @@ TEST_F(CommandFaults, UpOutOfAHiddenFolderTheFolderLeftIsListedAndMarked) {
   ExpectResult(0, ".config/app.cfg\n");
 }
 
+// ---- What the screen tells a new user --------------------------------------------------------
+
+struct ModeCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string hint;                 // at the status line's right end
+  std::vector<std::string> shown;   // in the window of keys
+  std::vector<std::string> absent;  // never there
+};
+
+void PrintTo(const ModeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class KeysOfTheMode : public CommandFaults, public testing::WithParamInterface<ModeCase> {};
+
+// The status line ends with where the keys are (F1, and with -d F2, which picks the folder),
+// and F1's window tells the keys of the mode: with -d, Enter opens and F2 picks; no word of
+// picking files.
+TEST_P(KeysOfTheMode, TheStatusLineHintsAndTheWindowTellsTheKeysOfTheMode) {
+  const ModeCase& c = GetParam();
+  FixtureDir dir({{"readme.txt"}, {"sub", TreeEntryKind::kDirectory}});
+  Run(c.args, dir.Path());
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
+  const std::string status = StatusLine();
+  EXPECT_EQ(status.substr(status.size() - std::min(status.size(), c.hint.size())), c.hint)
+      << status;
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kF1));
+  const std::string screen = term_.ScreenText();
+  for (const std::string& text : c.shown)
+    EXPECT_NE(screen.find(text), std::string::npos) << text << " in\n" << screen;
+  for (const std::string& text : c.absent)
+    EXPECT_EQ(screen.find(text), std::string::npos) << text << " in\n" << screen;
+  ASSERT_NO_FATAL_FAILURE(Press("x"));
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kEsc));
+  ExpectResult(1, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Command, KeysOfTheMode,
+    testing::Values(ModeCase{"Files",
+                             {"--mouse"},
+                             "F1 keys",
+                             {"Keys of dirpick: pick a file", "pick the file, or open the folder",
+                              "pick it, or open the folder"},
+                             {"F2", "pick a folder"}},
+                    ModeCase{"Folders",
+                             {"-d", "--mouse"},
+                             "F2 picks this folder  F1 keys",
+                             {"Keys of dirpick -d: pick a folder", "open the folder under the bar",
+                              "pick the folder shown", "double-click         open the folder"},
+                             {"file", "pick it"}}),
+    [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
+
 }  // namespace

@@ -290,13 +290,16 @@ TEST_F(StatusLine, LooksAtTheHostEntryBehindTheName) {
   }
 }
 
-TEST_F(StatusLine, IsTheScreensLastRowInTheAttributeGiven) {
+// The text is cut so that the hint ends at the right edge, each in its attribute.
+TEST_F(StatusLine, IsOneRowInTheAttributeGivenWithTheHintAtItsEnd) {
   console::StartScripted();
-  command::DrawStatusLine(" readme.txt" + std::string(100, '-'), 0x4E);
-  EXPECT_EQ(console::RowText(command::kStatusRow), " readme.txt" + std::string(69, '-'));
+  command::DrawStatusLine(command::kStatusRow, " readme.txt" + std::string(100, '-'), 0x4E,
+                          " F1 keys ", 0x1F);
+  EXPECT_EQ(console::RowText(command::kStatusRow),
+            " readme.txt" + std::string(60, '-') + " F1 keys ");
   EXPECT_EQ(console::ScreenAttrs(1, command::kStatusRow, console::kScreenColumns,
-                                 command::kStatusRow, {{0x4E, 's'}}),
-            std::string(console::kScreenColumns, 's'));
+                                 command::kStatusRow, {{0x4E, 's'}, {0x1F, 'h'}}),
+            std::string(console::kScreenColumns - 9, 's') + std::string(9, 'h'));
   EXPECT_EQ(console::RowText(command::kStatusRow - 1), std::string(console::kScreenColumns, ' '));
   EXPECT_EQ(console::CursorAbsolute().x, 1) << "the status line moves no cursor";
 }
@@ -416,7 +419,7 @@ nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
 nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
 nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
 nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
- .hidden.txt                                    file  0 bytes  2026-12-24 09:30)");
+ .hidden.txt                           file  0 bytes  2026-12-24 09:30  F1 keys)");
   // Down twice to SUB\, Enter opens it, "I" finds INNER.TXT (INNER.PDF is not listed) and
   // shows in the echo.
   EXPECT_EQ(screens[1], R"(┌─┤ Pick ├────────────────────────┐
@@ -431,7 +434,7 @@ nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
 nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
 nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
 nnnbbbnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
- inner.txt                                      file  0 bytes  2026-12-24 09:30)");
+ inner.txt                             file  0 bytes  2026-12-24 09:30  F1 keys)");
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(outcome.path, "sub/inner.txt");
   EXPECT_EQ(outcome.message, "");
