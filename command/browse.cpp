@@ -39,7 +39,7 @@ struct WalkState {
                                // on the next one
   std::int64_t choosable = 0;  // entries listed in this folder besides ".."
   bool first_folder = true;    // the folder the user gave is shown
-  std::string note;            // shown in the status line instead of the entry's facts once
+  Note note;                   // shown in the status line instead of the entry's facts once
 };
 
 // The walk a hook is called for.
@@ -133,10 +133,15 @@ std::string PathFor(const Request& request, const Place& place, const std::strin
 }
 
 // The window's title: the folder as a DOS path, C:\HOME\ME\SRC, shortened from the left to fit
-// the top border (a title that does not fit is not shown at all).
+// the top border (a title that does not fit is not shown at all); or the one --title gives,
+// cut to fit and ending with "..." where it was cut, since the picker would leave out a title
+// too long for its border whole.
 std::string TitleFor(const Request& request, const Place& place) {
-  if (request.title_given) return ToCodePage(request.title);
   const auto room = static_cast<std::size_t>(dirpick::TitleRoom(request.window.Columns));
+  if (request.title_given) {
+    const std::string title = ToCodePage(request.title);
+    return title.size() <= room ? title : title.substr(0, room - 3) + "...";
+  }
   std::string title = "C:\\";
   for (std::size_t i = 0; i < place.dos.size(); ++i)
     title += (i > 0 ? "\\" : "") + place.dos[i];
@@ -210,12 +215,13 @@ void BarMoved(void* context, const dirpick::EntryInfo& entry) {
   const std::string hint = KeysHint(request.choose_directory);
   const auto room = static_cast<std::size_t>(console::kScreenColumns) - hint.size();
   const auto draw = [&](const std::string& text) {
-    DrawStatusLine(kStatusRow, text, static_cast<std::uint8_t>(request.window.BarAttr), hint,
+    DrawStatusLine(StatusRowOf(request.window), text,
+                   static_cast<std::uint8_t>(request.window.BarAttr), hint,
                    static_cast<std::uint8_t>(request.window.NormalAttr));
   };
-  if (!walk.note.empty()) {
-    draw(" " + ToCodePage(walk.note));
-    walk.note.clear();
+  if (!walk.note.what.empty()) {
+    draw(NoteText(walk.note, room));
+    walk.note = {};
     return;
   }
   std::string directory, host_name;
@@ -260,16 +266,18 @@ std::uint8_t SearchAttributeOf(const WalkState& walk) {
 
 // True when a folder can be shown: listed, and entered, since the walk stands in the folder it
 // shows (a folder without search permission, mode 600, lists but cannot be entered). False with
-// the line that says which of the two fails and why: "cannot read 'x': Permission denied".
-bool CanShow(const std::string& path, const std::string& shown_as, std::string& problem) {
+// which of the two fails ("cannot read", "cannot enter") and why.
+bool CanShow(const std::string& path, std::string& what, std::string& reason) {
   DIR* folder = opendir(path.c_str());
   if (folder == nullptr) {
-    problem = "cannot read " + shown_as + ": " + std::strerror(errno);
+    what = "cannot read";
+    reason = std::strerror(errno);
     return false;
   }
   closedir(folder);
   if (access(path.c_str(), X_OK) != 0) {
-    problem = "cannot enter " + shown_as + ": " + std::strerror(errno);
+    what = "cannot enter";
+    reason = std::strerror(errno);
     return false;
   }
   return true;
@@ -307,8 +315,7 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
         return outcome;
       }
       // The folder went away under the walk, or its permissions changed: go up to where it was.
-      walk.note = "cannot enter " + dirpick::QuoteHostName(place.absolute.back()) + ": " +
-                  std::strerror(errno);
+      walk.note = {"cannot enter", place.absolute.back(), std::strerror(errno)};
       GoUp(walk, place);
       continue;
     }
@@ -336,15 +343,14 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
     const dirpick::EntryInfo& picked = dirpick::PickedEntry();
     std::string directory, host_name;
     if (!dirpick::HostNameOf(picked, directory, host_name)) {
-      walk.note = "that entry is gone";
+      walk.note = {"that entry is gone", "", ""};
       continue;
     }
     if ((picked.Attr & dos::kAttrDirectory) == 0) {
       // The file may have gone since the folder was listed: the pick goes on without it.
       struct stat status;
       if (stat(host_name.c_str(), &status) != 0) {
-        walk.note =
-            "cannot pick " + dirpick::QuoteHostName(host_name) + ": " + std::strerror(errno);
+        walk.note = {"cannot pick", host_name, std::strerror(errno)};
         walk.gone = picked.Name.Str();
         continue;
       }
@@ -356,7 +362,9 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
       if (!place.absolute.empty()) GoUp(walk, place);
       continue;
     }
-    if (!CanShow(here + "/" + host_name, dirpick::QuoteHostName(host_name), walk.note)) {
+    Note problem{"", host_name, ""};
+    if (!CanShow(here + "/" + host_name, problem.what, problem.reason)) {
+      walk.note = problem;
       walk.came_from = host_name;
       continue;
     }
@@ -391,8 +399,9 @@ bool CheckFolder(const Request& request, std::string& message) {
     message = "dirpick: " + dirpick::QuoteHostName(dir) + " is not a folder";
     return false;
   }
-  if (!CanShow(dir, dirpick::QuoteHostName(dir), message)) {
-    message = "dirpick: " + message;
+  std::string what, reason;
+  if (!CanShow(dir, what, reason)) {
+    message = "dirpick: " + what + " " + dirpick::QuoteHostName(dir) + ": " + reason;
     return false;
   }
   return true;

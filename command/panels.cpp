@@ -126,7 +126,8 @@ std::string StatusText(const EntryFacts& facts, std::size_t width) {
   std::string details = facts.kind;
   if (!facts.target.empty()) details += " " + dirpick::QuoteHostName(facts.target);
   if (!facts.problem.empty()) details += (details.empty() ? "" : ": ") + facts.problem;
-  if (facts.has_size) details += "  " + GroupedDigits(facts.size) + " bytes";
+  if (facts.has_size)
+    details += "  " + GroupedDigits(facts.size) + (facts.size == 1 ? " byte" : " bytes");
   if (facts.has_time) details += "  " + LocalTime(facts.mtime);
   const std::string right = ToCodePage(details);
   std::string name = ToCodePage(dirpick::QuoteHostName(facts.host_name));
@@ -138,6 +139,20 @@ std::string StatusText(const EntryFacts& facts, std::size_t width) {
   std::string line = " " + name;
   line.append(width - std::min(line.size() + right.size() + 1, width), ' ');
   line += right;
+  line.resize(width, ' ');
+  return line;
+}
+
+std::string NoteText(const Note& note, std::size_t width) {
+  const std::string what = " " + ToCodePage(note.what);
+  const std::string reason = note.reason.empty() ? "" : ": " + ToCodePage(note.reason);
+  std::string name =
+      note.host_name.empty() ? "" : " " + ToCodePage(dirpick::QuoteHostName(note.host_name));
+  const std::size_t room = width > what.size() + reason.size() + 1
+                               ? width - what.size() - reason.size() - 1  // a blank at the end
+                               : 0;
+  if (name.size() > room) name = name.substr(0, room > 3 ? room - 3 : 0) + "...";
+  std::string line = what + name + reason;
   line.resize(width, ' ');
   return line;
 }

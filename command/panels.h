@@ -8,11 +8,18 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "dirpick/dirpick.h"
 
 namespace command {
 
 // The lowest row the status line takes, the screen's last: the picker's window never reaches it.
 inline constexpr int kStatusRow = console::kScreenRows;
+
+// The screen row of the status line of a window: the row right under it, so that the line
+// stays beside a small window (the screen's last row for the default window).
+constexpr int StatusRowOf(const dirpick::PickerOptions& window) {
+  return window.Row + window.Rows;
+}
 
 // What the status line tells of one entry.
 struct EntryFacts {
@@ -25,6 +32,18 @@ struct EntryFacts {
   std::int64_t mtime = 0;  // seconds since the epoch
   std::string problem;     // why the entry could not be looked at; empty when it could
 };
+
+// A line the status line shows once in place of the facts of the entry under the bar: what
+// failed, on which host entry and why, "cannot read 'x': Permission denied".
+struct Note {
+  std::string what;       // "cannot read"; empty: no note
+  std::string host_name;  // the entry's host name; empty: the note names none
+  std::string reason;     // why, such as "Permission denied"; empty: none given
+};
+
+// The status line's text of a note, width code page 437 bytes: the host name quoted as ls
+// shows it and cut first, so that what failed and why always show.
+std::string NoteText(const Note& note, std::size_t width);
 
 // Looks at the host entry behind a listed name (one lstat, and a stat and readlink for a link).
 EntryFacts LookAt(const std::string& directory, const std::string& host_name);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 
 #include "command/panels.h"
@@ -130,10 +131,15 @@ bool SetOption(std::string_view name, std::string_view value, Request& request,
               "\n";
       return false;
     }
+    // Five digits can exceed the options' 16 bits; any such number is out of range anyway, and
+    // the messages show the value as given.
+    for (int& number : numbers)
+      number = std::min<int>(number, std::numeric_limits<std::int16_t>::max());
     request.window.Row = static_cast<std::int16_t>(numbers[0]);
     request.window.Col = static_cast<std::int16_t>(numbers[1]);
     request.window.Rows = static_cast<std::int16_t>(numbers[2]);
     request.window.Columns = static_cast<std::int16_t>(numbers[3]);
+    request.window_given = value;
   } else if (name == "colors") {
     const std::vector<std::string_view> parts = SplitCommas(value);
     int bar = 0;
@@ -195,8 +201,11 @@ bool CheckWindow(const Request& request, std::string& error) {
   const int row = window.Row;
   const int col = window.Col;
   const int last_row = kStatusRow - 1;  // the window's lowest row may be
-  const std::string value = std::to_string(row) + "," + std::to_string(col) + "," +
-                            std::to_string(window.Rows) + "," + std::to_string(window.Columns);
+  const std::string value = !request.window_given.empty()
+                                ? request.window_given
+                                : std::to_string(row) + "," + std::to_string(col) + "," +
+                                      std::to_string(window.Rows) + "," +
+                                      std::to_string(window.Columns);
   const std::string what = "dirpick: --window " + value + ": ";
   const int min_rows = 1 + dirpick::FrameRows(window.FrameStyle);
   const int max_row = last_row - min_rows + 1;
@@ -280,6 +289,17 @@ bool ParseCommandLine(const std::vector<std::string>& args, Request& request, st
       SetFlag(known->long_name, request);
     }
   }
+  // --version and --shell print and end: a folder after them is a mistake, as a second one is
+  // for a pick. --help helps whatever else is given.
+  if (request.action == Request::Action::kVersion || request.action == Request::Action::kShell) {
+    if (folders.empty()) return true;
+    std::string line =
+        request.action == Request::Action::kVersion ? "dirpick: --version" : "dirpick: --shell";
+    line += " takes no folder:";
+    for (const std::string& folder : folders)
+      line += " " + Shown(folder);
+    return usage(line + "\n");
+  }
   if (request.action != Request::Action::kPick) return true;
   if (folders.size() > 1) {
     std::string line = "dirpick: one folder at most, not " + std::to_string(folders.size()) + ":";
@@ -318,8 +338,8 @@ current folder) and print its path on standard output.
 Keys: the arrows move the bar and PgUp, PgDn a page; letters jump to the first
 name that starts with them (Backspace takes one back); Enter picks a file or
 opens a folder (.. goes up); F2 picks the folder shown (with -d); F1 shows the
-keys; Esc cancels. The line at the bottom tells the host name, kind, size and
-time of the entry under the bar. The path printed is the host's own name
+keys; Esc cancels. The line under the window tells the host name, kind, size
+and time of the entry under the bar. The path printed is the host's own name
 behind a DOS name, quoted as ls quotes names when standard output is a
 terminal, byte for byte otherwise.
 

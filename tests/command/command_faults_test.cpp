@@ -362,4 +362,49 @@ INSTANTIATE_TEST_SUITE_P(
                              {"file", "pick it"}}),
     [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 
+// ---- Small things -------------------------------------------------------------------------
+
+// --version and --shell take no folder, as a pick takes one at most; --window's message names
+// the number given, however large.
+TEST_F(CommandFaults, ExtraArgumentsAndHugeNumbersAreUsageErrors) {
+  FixtureDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string try_help = "Try 'dirpick --help' for more information.\n";
+  const Case cases[] = {
+      {{"--version", "a", "b"}, "dirpick: --version takes no folder: a b\n" + try_help},
+      {{"--shell", "bash", "zsh"}, "dirpick: --shell takes no folder: zsh\n" + try_help},
+      {{"--window", "99999,1,1,1"}, "dirpick: --window 99999,1,1,1: ROW must be 1 to 22\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> argv = {DIRPICK_COMMAND_PATH};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const test_support::DetachedRun run =
+        test_support::RunWithoutTerminal(test_support::XtermRun(argv, dir.Path()), 10s);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status.code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+// A note about a long name cuts the name, never the reason, and leaves the hint in place.
+TEST_F(CommandFaults, ANoteOnALongNameKeepsItsReason) {
+  const std::string long_name = std::string(90, 'f') + "older";
+  FixtureDir dir({{long_name, TreeEntryKind::kDirectory}});
+  Run({}, dir.Path());
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
+  ASSERT_EQ(rmdir((dir.Path() + "/" + long_name).c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kEnter));
+  const std::string status = StatusLine();
+  EXPECT_EQ(status.rfind(" cannot read fffff", 0), 0u) << status;
+  EXPECT_NE(status.find("...: No such file or directory"), std::string::npos) << status;
+  EXPECT_EQ(status.substr(status.size() - 7), "F1 keys") << status;
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kEsc));
+  ExpectResult(1, "");
+}
+
 }  // namespace
