@@ -362,6 +362,27 @@ INSTANTIATE_TEST_SUITE_P(
                              {"file", "pick it"}}),
     [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 
+// On a terminal larger than 80x25 the command's screen stands in the middle, on the alternate
+// screen, with the rest of the terminal blank; the driver's stands top-left on the normal one.
+TEST_F(CommandFaults, OnALargerTerminalTheScreenStandsInTheMiddle) {
+  FixtureDir dir(std::vector<HostEntry>{{"readme.txt"}});
+  test_support::LaunchOptions run = test_support::XtermRun({DIRPICK_COMMAND_PATH}, dir.Path());
+  run.rows = 31;
+  run.columns = 100;
+  run.capture_stdout = true;
+  Start(run);
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
+  EXPECT_TRUE(term_.AltScreenActive());
+  EXPECT_EQ(term_.RowText(2), "") << "above the screen";
+  EXPECT_EQ(term_.RowText(3).find("╔"), 10u) << term_.RowText(3);        // the window's corner
+  EXPECT_NE(term_.RowText(27).find(" readme.txt "), std::string::npos);  // the status line
+  EXPECT_EQ(term_.RowText(27).substr(term_.RowText(27).size() - 7), "F1 keys");
+  EXPECT_EQ(term_.RowText(28), "") << "below the screen";
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kEnter));
+  ExpectHandedBack(ScreenUse::kAlternateLeft);
+  EXPECT_EQ(term_.CapturedStdout(), "readme.txt\n");
+}
+
 // ---- Small things -------------------------------------------------------------------------
 
 // --version and --shell take no folder, as a pick takes one at most; --window's message names
