@@ -11,16 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/command/command_session.h"
 #include "tests/support/session.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-using test_support::FixtureDir;
-using test_support::HostEntry;
-using test_support::ScreenUse;
-using test_support::TreeEntryKind;
-namespace xterm = test_support::xterm;
+using namespace command_test;
 
 // The user nobody, as whom the command runs under root.
 constexpr uid_t kNobody = 65534;
@@ -29,8 +25,9 @@ constexpr uid_t kNobody = 65534;
 // mode, so as root the command runs as nobody.
 std::vector<std::string> AsOrdinaryUser(std::vector<std::string> argv) {
   if (geteuid() != 0) return argv;
+  const std::string id = std::to_string(kNobody);
   argv.insert(argv.begin(),
-              {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+              {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"});
   return argv;
 }
 
@@ -44,48 +41,7 @@ std::vector<std::string> Redirected(const std::string& redirect,
   return argv;
 }
 
-class CommandFaults : public test_support::SessionTest {
- protected:
-  // Starts dirpick with these arguments in dir, its standard output and error captured.
-  void Run(const std::vector<std::string>& args, const std::string& dir) {
-    std::vector<std::string> argv = {DIRPICK_COMMAND_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    RunArgv(argv, dir);
-  }
-  // Starts a command line in dir, its standard output and error captured.
-  void RunArgv(const std::vector<std::string>& argv, const std::string& dir) {
-    test_support::LaunchOptions run = test_support::XtermRun(argv, dir);
-    run.capture_stdout = true;
-    run.capture_stderr = true;
-    Start(run);
-  }
-  // Sends a key and lets the picker draw what it does.
-  void Press(std::string_view key) {
-    ASSERT_TRUE(term_.Send(key));
-    term_.Settle(80ms, 2s);
-  }
-  // Waits for the end: the terminal handed back as found, this status, this output and error.
-  void ExpectResult(int status, const std::string& out, const std::string& err = "") {
-    ExpectHandedBack(ScreenUse::kAlternateLeft);
-    EXPECT_TRUE(term_.Exit().exited) << "signal " << term_.Exit().signal;
-    EXPECT_EQ(term_.Exit().code, status);
-    EXPECT_EQ(term_.CapturedStdout(), out);
-    EXPECT_EQ(term_.CapturedStderr(), err);
-  }
-  // The screen's last row, where the status line of the default window stands.
-  std::string StatusLine() const { return term_.RowText(24); }
-  // The name under the bar.
-  std::string UnderBar() const {
-    for (int row = 0; row < 24; ++row) {
-      const std::string text = term_.RowText(row);
-      const std::size_t start = text.find("\u25ba");
-      if (start == std::string::npos) continue;
-      const std::size_t end = text.find("\u25c4", start);
-      return text.substr(start + 3, end - start - 3);
-    }
-    return "";
-  }
-};
+class CommandFaults : public command_test::CommandSession {};
 
 // ---- Standard output that cannot be written ------------------------------------------------
 
