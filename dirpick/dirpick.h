@@ -161,8 +161,10 @@ struct PickerExtensions {
   // Called once the list is read with the number of entries (at least one); false ends the pick
   // at once with PickNoEntries, before anything is drawn.
   bool (*BeforeOpen)(void* Context, std::int64_t Count) = nullptr;
-  // Called each time the bar is drawn on an entry: on the first page and after every move. It
-  // may write screen cells outside the picker window (through console::ScreenCells).
+  // Called each time the bar comes to rest on another entry: on the first page, and after every
+  // key that moves it, once for the entry it stops on however many it passed (a page, a
+  // type-ahead jump). It may write screen cells outside the picker window (through
+  // console::ScreenCells).
   void (*BarMoved)(void* Context, const EntryInfo& UnderBar) = nullptr;
   // Handlers of extended keys by scan code; none: the picker's own action (or nothing).
   std::array<KeyHandler, 256> Keys{};

@@ -103,14 +103,11 @@ void Beep() {
 }
 
 // The bar is the name between two pointer glyphs in BarAttr; NormalAttr is current afterwards.
-// The additions' BarMoved hears of it last.
 void ShowBar(const EntryNode* Node) {
   const PickerOptions& options = Options();
   console::SetCurrentAttr(static_cast<std::uint8_t>(options.BarAttr));
   if (HasListRows()) DrawEntry(Node, BarPointerRight, BarPointerLeft);
   console::SetCurrentAttr(static_cast<std::uint8_t>(options.NormalAttr));
-  const PickerExtensions& extensions = Extensions();
-  if (extensions.BarMoved != nullptr) extensions.BarMoved(extensions.Context, InfoOf(Node));
 }
 
 // The caller passes at most one page, so the rows are not checked against MaxY here.

@@ -21,11 +21,12 @@ constexpr std::uint8_t kKeyBackspace = 0x08;
 // One pick while its window is open: the list, the bar, the search text and, once a key has
 // ended it, the result and the name handed back.
 struct OpenPick {
-  EntryNode* head = nullptr;       // the first entry of the sorted list
-  EntryNode* cur = nullptr;        // the entry under the bar
-  std::int16_t visible_count = 0;  // one page: the step of PgUp and PgDn
-  SearchState search;              // the typed text
-  bool done = false;               // a key has ended the pick
+  EntryNode* head = nullptr;            // the first entry of the sorted list
+  EntryNode* cur = nullptr;             // the entry under the bar
+  std::int16_t visible_count = 0;       // one page: the step of PgUp and PgDn
+  SearchState search;                   // the typed text
+  const EntryNode* reported = nullptr;  // the entry BarMoved last heard of; none before the first
+  bool done = false;                    // a key has ended the pick
   std::int16_t result = PickCancelled;
   dos::ShortString<12> name;  // what FileName receives
 };
@@ -85,6 +86,16 @@ bool TakenByAdditions(OpenPick& pick, std::uint8_t scan) {
     return true;
   }
   return false;
+}
+
+// Tells the additions' BarMoved where the bar has come to rest, once for each place it stops
+// at: a key that walks the bar over many entries (a page, a type-ahead jump) reports only the
+// last, so that what a program looks up for the entry under the bar costs once per key.
+void ReportBar(OpenPick& pick) {
+  const PickerExtensions& extensions = Extensions();
+  if (extensions.BarMoved == nullptr || pick.done || pick.cur == pick.reported) return;
+  pick.reported = pick.cur;
+  extensions.BarMoved(extensions.Context, InfoOf(pick.cur));
 }
 
 // Extended keys move the bar or end the pick; they leave the search alone. Other extended keys
@@ -161,6 +172,7 @@ std::int16_t PickFile(dos::ShortString<12>& FileName, dos::ShortString<255> Titl
     const GridStart start = OpenGrid(pick.head, wanted, count, Title);
     pick.cur = start.Cur;
     pick.visible_count = start.VisibleCount;
+    ReportBar(pick);
     while (!pick.done) {
       const std::uint8_t key = console::GetKey();
       if (key == 0) {
@@ -168,6 +180,7 @@ std::int16_t PickFile(dos::ShortString<12>& FileName, dos::ShortString<255> Titl
       } else {
         ActOnOrdinaryKey(pick, key);
       }
+      ReportBar(pick);
     }
     RestoreScreen();
     FileName = pick.name;

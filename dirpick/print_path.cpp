@@ -7,6 +7,9 @@
 #include <wctype.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "dirpick/print_path_internal.h"
 #include "dos/dos.h"
@@ -142,6 +145,39 @@ std::string QuoteInCurrentLocale(std::string_view name) {
   return out;
 }
 
+// The locale of the environment's character set, made for the variables' values it was made for.
+struct EnvironmentLocaleCache {
+  std::string made_for;  // LC_ALL, LC_CTYPE and LANG as they were, NUL-separated
+  locale_t locale = static_cast<locale_t>(nullptr);  // none until first asked for
+};
+
+EnvironmentLocaleCache environment_locale;
+
+// The environment's LC_CTYPE locale (the C locale when the environment names none that
+// exists), made anew only when the variables that choose it have changed; none when not even
+// the C locale can be made.
+locale_t EnvironmentLocale() {
+  std::string wanted;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    wanted += value != nullptr ? value : "";
+    wanted += '\0';
+  }
+  EnvironmentLocaleCache& cache = environment_locale;
+  if (cache.locale != static_cast<locale_t>(nullptr) && cache.made_for == wanted) {
+    return cache.locale;
+  }
+  locale_t made = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (made == static_cast<locale_t>(nullptr)) {
+    made = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+  }
+  if (made == static_cast<locale_t>(nullptr)) return made;
+  if (cache.locale != static_cast<locale_t>(nullptr)) freelocale(cache.locale);
+  cache.locale = made;
+  cache.made_for = std::move(wanted);
+  return made;
+}
+
 }  // namespace
 
 std::string QuoteHostNameIn(std::string_view name, locale_t locale) {
@@ -151,17 +187,18 @@ std::string QuoteHostNameIn(std::string_view name, locale_t locale) {
   return quoted;
 }
 
-// The environment's locale is looked up at each call, which costs little next to a terminal
-// write and never touches the program's own locale.
+// A plain ASCII name is quoted without a locale. Otherwise the environment's locale is made
+// once for the values of LC_ALL, LC_CTYPE and LANG, and again only when they change, so that a
+// status line drawn at each move of the bar costs no locale of its own, and the program's own
+// locale is never touched.
 std::string QuoteHostName(std::string_view name) {
-  locale_t environment = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (environment == static_cast<locale_t>(nullptr)) {
-    environment = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
-  }
+  bool ascii = true;
+  for (const char c : name)
+    ascii = ascii && static_cast<std::uint8_t>(c) < 0x80;
+  if (ascii) return QuoteInCurrentLocale(name);
+  const locale_t environment = EnvironmentLocale();
   if (environment == static_cast<locale_t>(nullptr)) return QuoteInCurrentLocale(name);
-  std::string quoted = QuoteHostNameIn(name, environment);
-  freelocale(environment);
-  return quoted;
+  return QuoteHostNameIn(name, environment);
 }
 
 bool PrintHostPath(int fd, std::string_view path, char terminator) {

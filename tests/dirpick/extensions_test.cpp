@@ -182,6 +182,24 @@ TEST_F(ExtensionsTest, BarStartsOnTheChosenEntryWithItsRowInView) {
   EXPECT_EQ(name_, std::string_view("F1000.TXT"));
 }
 
+// A key that walks the bar over many entries reports only where it stops, so that what a
+// program looks up for the entry under the bar (a status line) costs once per key however far
+// the bar goes; a key that does not move the bar reports nothing.
+TEST_F(ExtensionsTest, BarMovedHearsOnceForEachPlaceTheBarStops) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i)
+    names.push_back("f" + std::to_string(1000 + i) + ".txt");
+  EnterDirectory(names);
+  dirpick::PickerExtensions extensions;
+  extensions.BarMoved = &NoteBar;
+  SetExtensions(extensions);
+  // Left on the first entry beeps, "f1" stays on F1000.TXT, "f12" walks 200 entries, PgDn goes
+  // to the last, "x" finds nothing.
+  EXPECT_EQ(Pick("{L}f12{PD}x\r", 0), dirpick::PickSelected);
+  EXPECT_EQ(name_, std::string_view("F1299.TXT"));
+  EXPECT_EQ(hooks.bar_moves, (std::vector<std::string>{"F1000.TXT", "F1200.TXT", "F1299.TXT"}));
+}
+
 TEST_F(ExtensionsTest, BeforeOpenCanEndThePickBeforeAnythingIsDrawn) {
   EnterTree(kTree);
   dirpick::PickerExtensions extensions;
