@@ -322,7 +322,8 @@ current folder) and print its path on standard output.
   -a, --all            list hidden entries (names beginning with '.') and FIFOs,
                        sockets and devices too
       --mask MASK      list only the files whose DOS name matches MASK, such as
-                       *.TXT or REPORT??.* (folders are always listed; default *.*)
+                       *.TXT or REPORT??.* (folders are always listed; default
+                       *.*)
       --absolute       print an absolute path (default: relative when DIR is)
   -0, --print0         end the path with a NUL instead of a newline
       --mouse          click to move the bar, double-click to pick, the wheel to
@@ -331,7 +332,8 @@ current folder) and print its path on standard output.
          R"(      --title TEXT     the window's title (default: the folder shown, as a DOS
                        path such as C:\HOME\ME\SRC)
       --shell SHELL    print a snippet for bash, zsh or fish that binds Alt-I to
-                       insert a picked path, quoted, at the command line's cursor
+                       insert a picked path, quoted, at the command line's
+                       cursor
   -h, --help           show this help and exit
       --version        show the version and exit
 
@@ -341,13 +343,14 @@ opens a folder (.. goes up); F2 picks the folder shown (with -d); F1 shows the
 keys; Esc cancels. The line under the window tells the host name, kind, size
 and time of the entry under the bar. The path printed is the host's own name
 behind a DOS name, quoted as ls quotes names when standard output is a
-terminal, byte for byte otherwise.
+terminal, byte for byte otherwise; a relative one that would begin with '-'
+begins with './'.
 
 Exit status: 0 when a path was printed; 1 when cancelled, or when DIR holds
 nothing to choose; 2 for a usage error, a DIR that cannot be listed or
-entered, no terminal, or standard output that cannot be written; 130 after Ctrl-C; a
-signal that ends dirpick ends it with that signal's status. Nothing is printed
-on standard output unless the status is 0.
+entered, no terminal, or standard output that cannot be written; 130 after
+Ctrl-C; a signal that ends dirpick ends it with that signal's status. Nothing
+is printed on standard output unless the status is 0.
 Keys come from the terminal, never from standard input.
 )";
 }

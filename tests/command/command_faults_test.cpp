@@ -368,6 +368,17 @@ TEST_F(CommandFaults, ExtraArgumentsAndHugeNumbersAreUsageErrors) {
   }
 }
 
+// --help fits a terminal of 80 columns, the smallest the picker runs on.
+TEST_F(CommandFaults, HelpFitsEightyColumns) {
+  FixtureDir dir;
+  const test_support::DetachedRun run = test_support::RunWithoutTerminal(
+      test_support::XtermRun({DIRPICK_COMMAND_PATH, "--help"}, dir.Path()), 10s);
+  ASSERT_EQ(run.status.code, 0);
+  std::size_t start = 0;
+  for (std::size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_LE(end - start, 80u) << run.out.substr(start, end - start);
+}
+
 // A note about a long name cuts the name, never the reason, and leaves the hint in place.
 TEST_F(CommandFaults, ANoteOnALongNameKeepsItsReason) {
   const std::string long_name = std::string(90, 'f') + "older";
