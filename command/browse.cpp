@@ -73,28 +73,6 @@ std::string Joined(const std::vector<std::string>& names, bool absolute) {
   return path.empty() ? "." : path;
 }
 
-// Makes the folder parent the current directory (it stays so) and returns the DOS name of its
-// folder host_name as a listing there shows it; the host name in upper case when the parent
-// cannot be entered or listed.
-std::string EnterAndFindDosName(const std::string& parent, const std::string& host_name) {
-  std::string found;
-  if (chdir(parent.c_str()) == 0) {
-    dos::SearchRec rec;
-    const std::string tail = "/" + host_name;
-    for (std::uint8_t status =
-             dos::FindFirst("*.*", dos::kAttrDirectory | dos::kAttrHidden | dos::kAttrSystem, rec);
-         status == dos::kDosOk && found.empty(); status = dos::FindNext(rec)) {
-      if (dos::HostPathOf(rec).ends_with(tail)) found = rec.Name;
-    }
-    dos::FindClose(rec);
-  }
-  if (found.empty()) {
-    for (char c : host_name.substr(0, 12))
-      found += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  return found;
-}
-
 // The place of the folder the user gave: its absolute path worked out from the current
 // directory the way cd takes a path (names, "." and ".." in order), and the DOS names on the way.
 bool StartPlace(const Request& request, Place& place, std::string& message) {
@@ -109,11 +87,11 @@ bool StartPlace(const Request& request, Place& place, std::string& message) {
   }
   FollowNames(place.absolute, dos::SplitHostPath(request.directory), true);
   FollowNames(place.relative, dos::SplitHostPath(request.directory), false);
-  std::vector<std::string> parents;
-  for (const std::string& name : place.absolute) {
-    place.dos.push_back(EnterAndFindDosName(Joined(parents, true), name));
-    parents.push_back(name);
-  }
+  // The folders on the way are named without listing them, as each would show alone in its
+  // folder: listing a large folder above the one shown would cost more than the folder shown.
+  // A folder the walk goes into later is named as its listing shows it.
+  for (const std::string& name : place.absolute)
+    place.dos.push_back(dos::LoneDosNameOf(name));
   return true;
 }
 

@@ -30,7 +30,7 @@ static_assert(sizeof(EntryNode) == 32 || sizeof(void*) != 8, "an entry node take
 
 // What the last ReadEntries noted for the additions.
 struct ListState {
-  bool numbered = false;                    // its nodes are NumberedNodes
+  bool keep_host_entries = false;           // KeepHostEntries: nodes may be NumberedNodes
   std::uint32_t listing = dos::kNoListing;  // the run time's listing their numbers belong to
   dos::ShortString<12> start;               // the name StartHere chose; empty when none
 };
@@ -125,7 +125,8 @@ EntryNode* SortChain(EntryNode* first) {
 // and its attributes; a numbered node also its entry number.
 EntryNode* NewNode(const dos::SearchRec& rec) {
   EntryNode* node = nullptr;
-  if (list_state.numbered) {
+  // A host name the run time does not keep is the DOS name in lower case: no number needed.
+  if (list_state.keep_host_entries && dos::KeepsHostNameOf(rec)) {
     auto* numbered = new (dos::AllocateFromEntryArena(sizeof(NumberedNode))) NumberedNode;
     numbered->Variant = NodeVariant::kNumbered;
     numbered->Entry = dos::EntryNumberOf(rec);
@@ -235,7 +236,7 @@ EntryCount ReadEntries(const dos::ShortString<255>& Mask, std::uint8_t Attr, Ent
 
   const PickerExtensions& extensions = Extensions();
   list_state = ListState{};
-  list_state.numbered = extensions.KeepHostEntries;
+  list_state.keep_host_entries = extensions.KeepHostEntries;
   dos::SetKeepLastListing(extensions.KeepHostEntries);
   dos::SearchRec rec;
   std::uint8_t status = dos::FindFirst(mask, Attr, rec);
@@ -246,16 +247,17 @@ EntryCount ReadEntries(const dos::ShortString<255>& Mask, std::uint8_t Attr, Ent
     return 0;
   }
   // Every entry of the list comes from this one search, so its listing is noted once.
-  if (list_state.numbered) list_state.listing = dos::ListingOf(rec);
+  if (list_state.keep_host_entries) list_state.listing = dos::ListingOf(rec);
   EntryNode* first = NewNode(rec);
   EntryNode* last = first;
   EntryCount count = 1;
-  // Numbered nodes are larger than a node and never lie back to back as an array of nodes.
-  bool back_to_back = !list_state.numbered;
+  // Only plain nodes can lie back to back as an array of nodes: a numbered one is larger, and
+  // the array sort moves nodes' contents, which a numbered one's number would not follow.
+  bool back_to_back = first->Variant == NodeVariant::kPlain;
   while (dos::FindNext(rec) == dos::kDosOk) {
     if (!AdmitEntry(rec)) continue;
     EntryNode* node = NewNode(rec);
-    back_to_back = back_to_back && node == last + 1;
+    back_to_back = back_to_back && node == last + 1 && node->Variant == NodeVariant::kPlain;
     last->Next = node;
     last = node;
     ++count;
@@ -271,15 +273,25 @@ EntryInfo InfoOf(const EntryNode* Node) {
   EntryInfo info;
   info.Name = Node->Name;
   info.Attr = Node->Attr;
+  if (list_state.keep_host_entries) info.Listing = list_state.listing;
   if (Node->Variant == NodeVariant::kNumbered) {
     info.Entry = static_cast<const NumberedNode*>(Node)->Entry;
-    info.Listing = list_state.listing;
   }
   return info;
 }
 
+// An entry without a number in the listing has the host name the run time did not need to
+// keep: its DOS name in lower case.
 bool HostNameOf(const EntryInfo& Entry, std::string& Directory, std::string& HostName) {
-  return dos::KeptListingEntry(Entry.Listing, Entry.Entry, Directory, HostName);
+  if (Entry.Listing == dos::kNoListing) return false;
+  if (Entry.Entry != dos::kNoEntryNumber) {
+    return dos::KeptListingEntry(Entry.Listing, Entry.Entry, Directory, HostName);
+  }
+  if (!dos::KeptListingDirectory(Entry.Listing, Directory)) return false;
+  HostName = Entry.Name.Str();
+  for (char& c : HostName)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return true;
 }
 
 const dos::ShortString<12>& StartNameOfList() {

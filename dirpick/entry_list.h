@@ -27,7 +27,8 @@ struct EntryNode {
 };
 
 // A node that also carries the entry's number in the listing the run time keeps, for the
-// additions' KeepHostEntries; its Variant is kNumbered.
+// additions' KeepHostEntries, when the run time keeps the entry's host name (an entry whose
+// host name is its DOS name in lower case gets a plain node); its Variant is kNumbered.
 struct NumberedNode : EntryNode {
   std::uint32_t Entry = dos::kNoEntryNumber;  // dos::EntryNumberOf the search record
 };

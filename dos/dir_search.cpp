@@ -32,6 +32,16 @@ using internal::TableCursor;
 // Positions 0 and 1 of a search are the "." and ".." entries; the table's entries follow.
 constexpr std::uint32_t kFirstTablePosition = 2;
 
+// The host names a kept listing holds: those of the entries its search found whose host name
+// is not simply their DOS name in lower case (aliases, names in capitals or beyond ASCII), in
+// the order found, by entry number. The others need nothing kept, so a folder of plain
+// lower-case 8.3 names keeps nothing at all and its search gives its table back as it goes.
+struct KeptNames {
+  std::vector<std::uint32_t> numbers;  // entry numbers, ascending
+  std::vector<std::uint32_t> ends;     // the end of each one's name in `names`
+  std::string names;                   // the host names, back to back
+};
+
 // One search in progress.
 struct OpenSearch {
   std::uint32_t id = 0;      // the number in the search records of this search
@@ -42,15 +52,18 @@ struct OpenSearch {
   std::uint8_t request = 0;  // the search attribute without its ignored bits
   bool dot_entries = false;  // "." and ".." may be listed (not in the root)
   bool matches_every_name = false;  // the template is all '?' ("*.*"): no name to compare
+  KeptNames kept_names;             // what the kept listing will hold, while keeping is on
+  bool kept_from_start = false;     // keeping was on for every entry found: kept_names is whole
+  bool last_kept = false;           // the entry found last went into kept_names
 };
 
 // The listing kept after its search ended, while keeping is on.
 struct KeptListing {
   bool keep = false;                   // SetKeepLastListing
-  bool held = false;                   // a table is kept
+  bool held = false;                   // a listing is kept
   std::uint32_t listing = kNoListing;  // the number of the search it was read for
   std::string directory;               // its host directory
-  NameTable table;                     // the table of the search that ended last
+  KeptNames names;                     // the host names it holds
 };
 
 // The directory search's state: the searches open now, the kept listing and the last status.
@@ -88,25 +101,52 @@ TableCursor PlaceInTable(OpenSearch& search, std::uint32_t i) {
   return internal::CursorAt(search.table, i);
 }
 
-// Ends the search with the given number and frees its table.
+// True when an entry's host name is its DOS name in lower case, so that a kept listing need not
+// hold it: a plain lower-case 8.3 name that claimed itself.
+bool HostNameIsLowerDosName(const NameTable& table, const TableCursor& at) {
+  return table.tails[at.entry] == internal::kClaimsOwnName &&
+         internal::IsLowerCaseShortName(internal::HostNameUnder(table, at));
+}
+
+// Adds the host name of the table's entry under the cursor to a kept listing's names.
+void KeepHostName(KeptNames& names, const NameTable& table, const TableCursor& at) {
+  names.numbers.push_back(at.entry + kFirstTablePosition);
+  names.names.append(internal::HostNameUnder(table, at));
+  names.ends.push_back(static_cast<std::uint32_t>(names.names.size()));
+}
+
+// The names of every entry of a table that a kept listing must hold, for a search during which
+// keeping was turned on: which entries it found before is not known, so all of them count.
+KeptNames AllKeptNamesOf(const NameTable& table) {
+  KeptNames names;
+  for (TableCursor at = internal::CursorAt(table, 0); at.entry < table.count;
+       internal::StepCursor(table, at)) {
+    if (!HostNameIsLowerDosName(table, at)) KeepHostName(names, table, at);
+  }
+  return names;
+}
+
+// Ends the search with the given number and frees its table; while keeping is on, the host names
+// it found become the kept listing.
 void CloseSearch(std::uint32_t id) {
   auto& open = searches.open;
   const auto found =
       std::find_if(open.begin(), open.end(), [id](const auto& search) { return search->id == id; });
   if (found == open.end()) return;
+  OpenSearch& search = **found;
   KeptListing& kept = searches.kept;
   if (kept.keep) {
-    // Keeping was turned on after the search gave entries back: the listing is read again.
-    if ((*found)->table.released_below != 0) ReadTableAgain(**found);
-    if (kept.held) internal::FreeNameTable(kept.table);
-    kept.table = (*found)->table;
+    if (!search.kept_from_start) {
+      // Keeping was turned on during the search: the entries found before it are read again.
+      ReadTableAgain(search);
+      search.kept_names = AllKeptNamesOf(search.table);
+    }
+    kept.names = std::move(search.kept_names);
     kept.listing = id;
-    kept.directory = std::move((*found)->directory);
+    kept.directory = std::move(search.directory);
     kept.held = true;
-    (*found)->table = NameTable{};
-  } else {
-    internal::FreeNameTable((*found)->table);
   }
+  internal::FreeNameTable(search.table);
   open.erase(found);
 }
 
@@ -145,8 +185,10 @@ bool WriteMatchingName(const OpenSearch& search, const TableCursor& at, SearchRe
 }
 
 // Finds the next match of a search from the record's position; kDosOk or kDosNoMoreFiles. The
-// entries before the one found are given back unless listings are being kept.
+// entries before the one found are given back; while keeping is on, the host name of the one
+// found goes into the kept names first unless it is its DOS name in lower case.
 std::uint8_t Advance(OpenSearch& search, SearchRec& rec) {
+  search.last_kept = false;
   for (std::uint32_t position = rec.next_index; position < kFirstTablePosition; ++position) {
     const Name11 name = internal::FixedFormOf(position == 0 ? "." : "..");
     if (search.dot_entries && internal::MatchesTemplate(search.search_template, name)) {
@@ -163,7 +205,11 @@ std::uint8_t Advance(OpenSearch& search, SearchRec& rec) {
     if (!internal::Admits(search.request, attr)) continue;
     if (!WriteMatchingName(search, at, rec)) continue;
     FillRecordAfterName(rec, attr, at.entry + kFirstTablePosition);
-    if (!searches.kept.keep && internal::WorthGivingBack(table, at.offset)) {
+    if (searches.kept.keep && !HostNameIsLowerDosName(table, at)) {
+      KeepHostName(search.kept_names, table, at);
+      search.last_kept = true;
+    }
+    if (internal::WorthGivingBack(table, at.offset)) {
       internal::GiveBackEntriesBefore(search.table, at.entry);
     }
     internal::StepCursor(table, at);
@@ -191,6 +237,7 @@ std::uint8_t StartSearch(const char* mask, std::uint8_t attr, SearchRec& rec) {
       (search->request & kAttrDirectory) != 0 && !internal::IsRootDirectory(search->directory);
   if (!internal::ReadNameTable(search->directory, search->table)) return kDosPathNotFound;
   search->next = TableCursor{};
+  search->kept_from_start = searches.kept.keep;
   search->id = searches.next_id++;
   if (searches.next_id == 0) searches.next_id = 1;
   rec.search_id = search->id;
@@ -329,10 +376,7 @@ std::uint8_t FillEntryDetails(SearchRec& rec) {
 void SetKeepLastListing(bool keep) {
   KeptListing& kept = searches.kept;
   kept.keep = keep;
-  if (!keep && kept.held) {
-    internal::FreeNameTable(kept.table);
-    kept = KeptListing{};
-  }
+  if (!keep && kept.held) kept = KeptListing{};
 }
 
 std::uint32_t ListingOf(const SearchRec& rec) {
@@ -343,17 +387,31 @@ std::uint32_t EntryNumberOf(const SearchRec& rec) {
   return rec.next_index == 0 ? kNoEntryNumber : rec.next_index - 1;
 }
 
+bool KeepsHostNameOf(const SearchRec& rec) {
+  const OpenSearch* search = SearchOf(rec);
+  return search != nullptr && search->last_kept;
+}
+
+bool KeptListingDirectory(std::uint32_t listing, std::string& directory) {
+  const KeptListing& kept = searches.kept;
+  if (!kept.held || listing != kept.listing) return false;
+  directory = kept.directory;
+  return true;
+}
+
 bool KeptListingEntry(std::uint32_t listing, std::uint32_t number, std::string& directory,
                       std::string& host_name) {
   const KeptListing& kept = searches.kept;
   if (!kept.held || listing != kept.listing) return false;
   if (number < kFirstTablePosition) {
     host_name = number == 0 ? "." : "..";
-  } else if (number - kFirstTablePosition < kept.table.count) {
-    const TableCursor at = internal::CursorAt(kept.table, number - kFirstTablePosition);
-    host_name.assign(internal::HostNameUnder(kept.table, at));
   } else {
-    return false;
+    const std::vector<std::uint32_t>& numbers = kept.names.numbers;
+    const auto at = std::lower_bound(numbers.begin(), numbers.end(), number);
+    if (at == numbers.end() || *at != number) return false;
+    const auto i = static_cast<std::size_t>(at - numbers.begin());
+    const std::uint32_t begin = i == 0 ? 0 : kept.names.ends[i - 1];
+    host_name.assign(kept.names.names, begin, kept.names.ends[i] - begin);
   }
   directory = kept.directory;
   return true;

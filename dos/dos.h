@@ -134,11 +134,13 @@ std::vector<std::string> SplitHostPath(std::string_view path);
 
 // ---- Keeping the last listing (an addition for programs that show host names; off by default)
 
-// While keeping is on, a search that ends (at its last FindNext or by FindClose) leaves its
-// directory's name table with the run time instead of freeing it, so that the host names of the
-// entries it found stay readable by listing and entry number: until the next search ends, or
-// keeping is turned off, which frees the table. Off by default: a search frees its table when
-// it ends.
+// While keeping is on, a search that ends (at its last FindNext or by FindClose) leaves a listing
+// with the run time: its directory and the host names of the entries it found, readable by
+// listing and entry number until the next search ends or keeping is turned off, which frees
+// it. Only the names a program could not work out itself are held: an entry whose host name is
+// its DOS name in lower case (a plain 8.3 name such as readme.txt for README.TXT) is not, so
+// that a folder of such names costs nothing to keep (KeepsHostNameOf tells which). Off by
+// default: a search keeps nothing when it ends.
 void SetKeepLastListing(bool keep);
 // The listing the entry last found in rec belongs to: the number of rec's search, which the
 // listing keeps once the search ends, so that a number from an earlier listing is told apart;
@@ -149,9 +151,16 @@ inline constexpr std::uint32_t kNoListing = 0;
 // too); kNoEntryNumber when rec holds no entry.
 std::uint32_t EntryNumberOf(const SearchRec& rec);
 inline constexpr std::uint32_t kNoEntryNumber = 0xFFFFFFFF;
+// True when the listing kept will hold the host name of the entry last found in rec, which
+// KeptListingEntry then gives by its number; false when that host name is its DOS name in lower
+// case ("." and ".." among them), or keeping is off, or rec holds no open search.
+bool KeepsHostNameOf(const SearchRec& rec);
+// The host directory of the kept listing; false when no listing is kept or it is not `listing`
+// (a later search has ended since and taken its place).
+bool KeptListingDirectory(std::uint32_t listing, std::string& directory);
 // The host directory of the kept listing and the host name of its entry `number` ("." and ".."
-// for those two); false when no listing is kept, the listing kept is not `listing` (a later
-// search has ended since and taken its place), or it has no such entry.
+// for those two); false when no listing is kept, the listing kept is not `listing`, or it holds
+// no host name for that number (see KeepsHostNameOf).
 bool KeptListingEntry(std::uint32_t listing, std::uint32_t number, std::string& directory,
                       std::string& host_name);
 
@@ -164,5 +173,15 @@ using NameTemplate = std::array<char, 11>;
 std::uint8_t MakeNameTemplate(std::string_view part, NameTemplate& name_template);
 // True when a DOS name ("README.TXT", as a search record holds it) matches the template.
 bool NameMatchesTemplate(const NameTemplate& name_template, std::string_view dos_name);
+
+// ---- A DOS name without a listing --------------------------------------------------------------
+
+// The DOS 8.3 name a host name shows as in a folder where nothing else competes for it: the name
+// itself in code page 437 and upper case when that is a valid 8.3 name, otherwise its alias
+// with the tail ~1 ("Quarterly report.pdf" -> QUARTE~1.PDF). A listing of the folder gives the
+// same name unless a case twin or another name of the same alias basis comes before it in host
+// byte order. For a program that names a folder it does not list, such as the folders above
+// the one it shows; empty for an empty name.
+std::string LoneDosNameOf(std::string_view host_name);
 
 }  // namespace dos

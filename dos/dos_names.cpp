@@ -448,4 +448,17 @@ bool NameMatchesTemplate(const NameTemplate& name_template, std::string_view dos
   return internal::MatchesTemplate(name_template, internal::FixedFormOf(dos_name));
 }
 
+// The same conversion and rules as a name table's, with the name alone in its folder.
+std::string LoneDosNameOf(std::string_view host_name) {
+  if (host_name.empty()) return {};
+  if (host_name == "." || host_name == "..") return std::string(host_name);
+  internal::ConvertedName converted;
+  internal::ConvertHostName(host_name, converted);
+  internal::Name11 form;
+  if (internal::IsValidShortName(converted, form)) return internal::DisplayFormOf(form);
+  internal::AliasBasis basis;
+  internal::MakeAliasBasis(converted, basis);
+  return internal::DisplayFormOf(internal::MakeAlias(basis, 1));
+}
+
 }  // namespace dos

@@ -373,45 +373,68 @@ TEST(SplitHostPathTest, GivesTheNamesBetweenSlashes) {
 // be looked up by its number; turning keeping off frees it. Without it nothing stays (TearDown).
 TEST_F(DirSearchTest, KeptListingGivesTheHostNamesAfterTheSearchEnds) {
   SetKeepLastListing(true);
-  std::vector<std::pair<std::uint32_t, std::string>> found;  // entry number, DOS name
+  struct Found {
+    std::uint32_t number;
+    std::string dos_name;
+    bool kept;  // KeepsHostNameOf
+  };
+  std::vector<Found> found;
   std::uint8_t status = FindFirst("*.*", kAttrDirectory, rec_);
   const std::uint32_t listing = ListingOf(rec_);
   EXPECT_NE(listing, kNoListing);
   for (; status == kDosOk; status = FindNext(rec_)) {
     EXPECT_EQ(ListingOf(rec_), listing);
-    found.emplace_back(EntryNumberOf(rec_), rec_.Name);
+    found.push_back({EntryNumberOf(rec_), rec_.Name, KeepsHostNameOf(rec_)});
   }
-  std::string directory, host;
-  const auto host_of = [&](const std::string& dos_name) {
-    for (const auto& [number, name] : found) {
-      if (name == dos_name) {
-        return KeptListingEntry(listing, number, directory, host) ? host : "(none)";
-      }
-    }
-    return std::string("(not listed)");
+  // The host names kept are those that are not their DOS name in lower case; the others a
+  // program works out itself, and their numbers are refused.
+  struct Case {
+    const char* dos_name;
+    bool kept;
+    const char* host_name;  // what KeptListingEntry gives; "(refused)" when it gives nothing
   };
-  EXPECT_EQ(host_of("."), ".");
-  EXPECT_EQ(host_of(".."), "..");
-  EXPECT_EQ(host_of("LONGFI~1.TXT"), "longfilename.txt");
-  EXPECT_EQ(host_of("LONGDI~1"), "long directory");
+  const Case cases[] = {
+      {".", false, "."},
+      {"..", false, ".."},
+      {"README.TXT", true, "README.TXT"},
+      {"README~1.TXT", true, "readme.txt"},
+      {"LONGFI~1.TXT", true, "longfilename.txt"},
+      {"LONGDI~1", true, "long directory"},
+      {"RO.TXT", false, "(refused)"},
+      {"SUBDIR", false, "(refused)"},
+  };
+  std::string directory, host;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos_name);
+    const auto it = std::find_if(found.begin(), found.end(),
+                                 [&c](const Found& f) { return f.dos_name == c.dos_name; });
+    ASSERT_NE(it, found.end()) << "not listed";
+    EXPECT_EQ(it->kept, c.kept);
+    host = "(refused)";
+    KeptListingEntry(listing, it->number, directory, host);
+    EXPECT_EQ(host, c.host_name);
+  }
+  ASSERT_TRUE(KeptListingDirectory(listing, directory));
   EXPECT_EQ(directory, dir_);
   EXPECT_FALSE(KeptListingEntry(listing, 1'000'000, directory, host));
-  EXPECT_GT(internal::NameTableBytesInUse(), 0u);
+  EXPECT_EQ(internal::NameTableBytesInUse(), 0u) << "the listing is kept without its table";
 
   // A search closed early is kept too, and replaces the one before: a number of the listing
   // before is refused from then on rather than answered from the new one.
   ASSERT_EQ(FindFirst("subdir\\*.*", 0, rec_), kDosOk);
   const std::uint32_t sub_listing = ListingOf(rec_);
   const std::uint32_t first = EntryNumberOf(rec_);
-  const std::string first_name = rec_.Name;
+  EXPECT_EQ(std::string(rec_.Name), "LONGIN~1.TXT");
   FindClose(rec_);
   EXPECT_NE(sub_listing, listing);
   ASSERT_TRUE(KeptListingEntry(sub_listing, first, directory, host));
   EXPECT_EQ(directory, dir_ + "/subdir");
-  EXPECT_EQ(first_name == "INNER.TXT" ? "inner.txt" : "Long Inner Name.txt", host);
+  EXPECT_EQ(host, "Long Inner Name.txt");
   EXPECT_FALSE(KeptListingEntry(listing, first, directory, host));
+  EXPECT_FALSE(KeptListingDirectory(listing, directory));
   SetKeepLastListing(false);
   EXPECT_FALSE(KeptListingEntry(sub_listing, first, directory, host));
+  EXPECT_FALSE(KeptListingDirectory(sub_listing, directory));
   EXPECT_EQ(EntryNumberOf(SearchRec{}), kNoEntryNumber);
   EXPECT_EQ(ListingOf(SearchRec{}), kNoListing);
 }
@@ -473,6 +496,26 @@ TEST_F(DirSearchGiveBackTest, ARecordCopiedEarlierGoesOnWhereItWas) {
   while (FindNext(rec_) == kDosOk)
     ++rest;
   EXPECT_EQ(rest, 10);
+}
+
+// Keeping the listing does not keep the table: the search still gives back what it has passed,
+// and the listing holds the host names alone.
+TEST_F(DirSearchGiveBackTest, KeepingFromTheStartStillGivesTheTableBack) {
+  SetKeepLastListing(true);
+  ASSERT_EQ(FindFirst("*.*", 0, rec_), kDosOk);
+  const std::uint32_t listing = ListingOf(rec_);
+  const std::uint32_t first = EntryNumberOf(rec_);
+  const std::size_t held = internal::NameTableBytesInUse();
+  for (int i = 1; i < kNames - 10; ++i)
+    ASSERT_EQ(FindNext(rec_), kDosOk);
+  EXPECT_LT(internal::NameTableBytesInUse(), held / 2) << "the search held on to what it passed";
+  while (FindNext(rec_) == kDosOk) {
+  }
+  std::string directory, host;
+  ASSERT_TRUE(KeptListingEntry(listing, first, directory, host));
+  EXPECT_EQ(host, host_names_[0]);
+  ASSERT_TRUE(KeptListingEntry(listing, first + kNames - 1, directory, host));
+  EXPECT_EQ(host, host_names_[kNames - 1]);
 }
 
 TEST_F(DirSearchGiveBackTest, KeepingTurnedOnDuringASearchKeepsEveryEntry) {

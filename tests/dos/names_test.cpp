@@ -321,5 +321,37 @@ TEST(AliasTest, LongTailsCutThePrimaryAndStayUniqueAtScale) {
   EXPECT_EQ(std::set<std::string>(dos_names.begin(), dos_names.end()).size(), std::size_t{kNames});
 }
 
+// A name alone in its folder: what the numbering gives it when nothing competes, and the name a
+// listing gives it unless something does.
+TEST(LoneDosName, IsTheNameAFolderOfThatNameAloneShows) {
+  struct Case {
+    const char* host_name;
+    const char* dos_name;
+  };
+  const Case cases[] = {
+      {"readme.txt", "README.TXT"},
+      {"README.TXT", "README.TXT"},
+      {"Quarterly report 2026.pdf", "QUARTE~1.PDF"},
+      {"long directory", "LONGDI~1"},
+      {"a.b.c", "AB~1.C"},
+      {".hidden", "HIDDEN~1"},
+      {"caf\xC3\xA9.txt", "CAFE.TXT"},  // DOS upper-cases an accented letter plainly
+      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "__~1.TXT"},
+      {"bad\xFF.txt", "BAD_~1.TXT"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LoneDosNameOf(c.host_name), c.dos_name) << c.host_name;
+    EXPECT_EQ(DosNamesForHostNames({c.host_name}), std::vector<std::string>{c.dos_name})
+        << c.host_name;
+  }
+  EXPECT_EQ(LoneDosNameOf(""), "");
+  // Beside a name that comes first with the same basis, a listing numbers it on.
+  EXPECT_EQ(DosNamesForHostNames({"long directory", "long dog"}),
+            (std::vector<std::string>{"LONGDI~1", "LONGDO~1"}));
+  EXPECT_EQ(DosNamesForHostNames({"long directory a", "long directory b"}),
+            (std::vector<std::string>{"LONGDI~1", "LONGDI~2"}));
+  EXPECT_EQ(LoneDosNameOf("long directory b"), "LONGDI~1");
+}
+
 }  // namespace
 }  // namespace dos::internal

@@ -10,6 +10,9 @@
 //                                         address space
 //   DIRPICK_FAULT_BLOCK_SIGHUP=1          SIGHUP is blocked before main, as a launcher that
 //                                         masks it would leave it
+//   DIRPICK_FAULT_LOG_DIRECTORIES=path    the path of every directory the program opens to
+//                                         read (open with O_DIRECTORY) is appended to the file
+//                                         at path, a line each: which folders it lists
 //
 // Only calls the program makes itself pass through here; the C library's own mappings (for
 // malloc) do not. Everything on the write path is async-signal-safe, since the program writes
@@ -45,6 +48,7 @@ struct ShimState {
   MremapFn real_mremap = nullptr;
   char write_trigger[4096] = {};            // path whose existence makes tty writes fail; "" off
   std::size_t reserve_limit = 0;            // bytes; 0 off
+  char directory_log[4096] = {};            // file the directories opened are logged to; "" off
   std::atomic<int> tty_fd{-1};              // the descriptor last opened on /dev/tty
   std::atomic<void*> reservation{nullptr};  // the last MAP_NORESERVE range handed out
 };
@@ -69,6 +73,9 @@ __attribute__((constructor)) void SetUpShim() {
   if (const char* trigger = getenv("DIRPICK_FAULT_TTY_WRITE_TRIGGER")) {
     strncpy(shim.write_trigger, trigger, sizeof shim.write_trigger - 1);
   }
+  if (const char* log = getenv("DIRPICK_FAULT_LOG_DIRECTORIES")) {
+    strncpy(shim.directory_log, log, sizeof shim.directory_log - 1);
+  }
   if (const char* limit = getenv("DIRPICK_FAULT_RESERVE_LIMIT")) {
     shim.reserve_limit = static_cast<std::size_t>(strtoull(limit, nullptr, 10));
   }
@@ -80,9 +87,23 @@ __attribute__((constructor)) void SetUpShim() {
   }
 }
 
-// Notes a descriptor just opened, when it is the controlling terminal.
-int NoteOpened(const char* path, int fd) {
+// Appends a directory's path to the directory log, when there is one.
+void LogDirectory(const char* path) {
+  if (shim.directory_log[0] == '\0' || path == nullptr) return;
+  if (shim.real_open == nullptr) shim.real_open = Next<OpenFn>("open");
+  if (shim.real_write == nullptr) shim.real_write = Next<WriteFn>("write");
+  const int log =
+      shim.real_open(shim.directory_log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (log < 0) return;
+  shim.real_write(log, path, strlen(path));
+  shim.real_write(log, "\n", 1);
+  close(log);
+}
+
+// Notes a descriptor just opened: the controlling terminal, or a directory opened to be read.
+int NoteOpened(const char* path, int flags, int fd) {
   if (fd >= 0 && path != nullptr && strcmp(path, "/dev/tty") == 0) shim.tty_fd.store(fd);
+  if (fd >= 0 && (flags & O_DIRECTORY) != 0) LogDirectory(path);
   return fd;
 }
 
@@ -104,7 +125,7 @@ int open(const char* path, int flags, ...) {
   const mode_t mode = ModeOf(flags, args);
   va_end(args);
   if (shim.real_open == nullptr) shim.real_open = Next<OpenFn>("open");
-  return NoteOpened(path, shim.real_open(path, flags, mode));
+  return NoteOpened(path, flags, shim.real_open(path, flags, mode));
 }
 
 int open64(const char* path, int flags, ...) {
@@ -113,7 +134,7 @@ int open64(const char* path, int flags, ...) {
   const mode_t mode = ModeOf(flags, args);
   va_end(args);
   if (shim.real_open64 == nullptr) shim.real_open64 = Next<OpenFn>("open64");
-  return NoteOpened(path, shim.real_open64(path, flags, mode));
+  return NoteOpened(path, flags, shim.real_open64(path, flags, mode));
 }
 
 ssize_t write(int fd, const void* bytes, size_t length) {
