@@ -35,9 +35,11 @@ struct Place {
 struct WalkState {
   const Request* request = nullptr;
   std::string came_from;       // the host name of the folder just left: the bar starts on it
+  std::string gone;            // the DOS name of an entry picked that was gone: the bar starts
+                               // on the next one
   std::int64_t choosable = 0;  // entries listed in this folder besides ".."
   bool first_folder = true;    // the folder the user gave is shown
-  std::string note;            // shown in the status line instead of the entry's facts once
+  Note note;                   // shown in the status line instead of the entry's facts once
 };
 
 // The walk a hook is called for.
@@ -98,18 +100,26 @@ bool PrintAbsolute(const Request& request) {
   return request.absolute || (!request.directory.empty() && request.directory.front() == '/');
 }
 
-// The path the user gets for the folder shown, or for an entry in it.
+// The path the user gets for the folder shown, or for an entry in it. A relative path that
+// would begin with '-' begins with "./" instead, so that the program it is handed to
+// (vim "$(dirpick)") never takes a name such as -rf or --help for an option.
 std::string PathFor(const Request& request, const Place& place, const std::string& leaf = "") {
   std::vector<std::string> names = PrintAbsolute(request) ? place.absolute : place.relative;
   if (!leaf.empty()) names.push_back(leaf);
-  return Joined(names, PrintAbsolute(request));
+  const std::string path = Joined(names, PrintAbsolute(request));
+  return path.starts_with('-') ? "./" + path : path;
 }
 
 // The window's title: the folder as a DOS path, C:\HOME\ME\SRC, shortened from the left to fit
-// the top border (a title that does not fit is not shown at all).
+// the top border (a title that does not fit is not shown at all); or the one --title gives,
+// cut to fit and ending with "..." where it was cut, since the picker would leave out a title
+// too long for its border whole.
 std::string TitleFor(const Request& request, const Place& place) {
-  if (request.title_given) return ToCodePage(request.title);
   const auto room = static_cast<std::size_t>(dirpick::TitleRoom(request.window.Columns));
+  if (request.title_given) {
+    const std::string title = ToCodePage(request.title);
+    return title.size() <= room ? title : title.substr(0, room - 3) + "...";
+  }
   std::string title = "C:\\";
   for (std::size_t i = 0; i < place.dos.size(); ++i)
     title += (i > 0 ? "\\" : "") + place.dos[i];
@@ -121,15 +131,31 @@ std::string TitleFor(const Request& request, const Place& place) {
   return title.size() <= room ? title : "";
 }
 
+// True when a host name is one the listing makes hidden: a leading dot.
+bool IsHidden(const std::string& host_name) {
+  return host_name.starts_with('.');
+}
+
+// True when the walk has just come up out of a hidden folder without --all: the folder left is
+// listed all the same, so that the bar can stand on it and Enter can take the user back.
+bool ListsHiddenFolderLeft(const WalkState& walk) {
+  return !walk.request->all && IsHidden(walk.came_from);
+}
+
 // The picker's filter: "." never (the folder shown is where the walk stands), ".." always,
 // folders always (the user must be able to move), files unless --directory, and then only those
-// the mask matches.
+// the mask matches. A hidden entry comes only from the search for the hidden folder left, and
+// only that folder passes.
 bool Admit(void* context, const dos::SearchRec& rec) {
   WalkState& walk = WalkOf(context);
   const std::string_view name = rec.Name;
   if (name == ".") return false;
   if (name == "..") return true;
   const bool folder = (rec.Attr & dos::kAttrDirectory) != 0;
+  if (ListsHiddenFolderLeft(walk) && (rec.Attr & dos::kAttrHidden) != 0 &&
+      !(folder && dos::HostPathOf(rec).ends_with("/" + walk.came_from))) {
+    return false;
+  }
   if (!folder) {
     if (walk.request->choose_directory) return false;
     if (walk.request->mask != "*.*" &&
@@ -141,11 +167,14 @@ bool Admit(void* context, const dos::SearchRec& rec) {
   return true;
 }
 
-// The bar starts on the folder the user just came up from; otherwise on the first entry after
-// "..", so that Enter right away picks the first name rather than going up.
+// The bar starts on the folder the user just came up from; after a pick of an entry that was
+// gone, on the name that followed it; otherwise on the first entry after "..", so that Enter
+// right away picks the first name rather than going up.
 bool StartHere(void* context, const dos::SearchRec& rec) {
   const WalkState& walk = WalkOf(context);
-  if (walk.came_from.empty()) return std::string_view(rec.Name) != "..";
+  const std::string_view name = rec.Name;
+  if (!walk.gone.empty()) return name != ".." && dos::CompareShort(name, walk.gone) > 0;
+  if (walk.came_from.empty()) return name != "..";
   if ((rec.Attr & dos::kAttrDirectory) == 0) return false;
   return dos::HostPathOf(rec).ends_with("/" + walk.came_from);
 }
@@ -156,21 +185,33 @@ bool BeforeOpen(void* context, std::int64_t) {
   return !walk.first_folder || walk.choosable > 0 || walk.request->choose_directory;
 }
 
-// The status line follows the bar: the host entry behind the name under it.
+// The status line follows the bar: the host entry behind the name under it, with the hint of
+// the keys at its right end.
 void BarMoved(void* context, const dirpick::EntryInfo& entry) {
   WalkState& walk = WalkOf(context);
-  const auto attr = static_cast<std::uint8_t>(walk.request->window.BarAttr);
-  if (!walk.note.empty()) {
-    DrawStatusLine(" " + ToCodePage(walk.note), attr);
-    walk.note.clear();
+  const Request& request = *walk.request;
+  const std::string hint = KeysHint(request.choose_directory);
+  const auto room = static_cast<std::size_t>(console::kScreenColumns) - hint.size();
+  const auto draw = [&](const std::string& text) {
+    DrawStatusLine(StatusRowOf(request.window), text,
+                   static_cast<std::uint8_t>(request.window.BarAttr), hint,
+                   static_cast<std::uint8_t>(request.window.NormalAttr));
+  };
+  if (!walk.note.what.empty()) {
+    draw(NoteText(walk.note, room));
+    walk.note = {};
     return;
   }
   std::string directory, host_name;
   if (!dirpick::HostNameOf(entry, directory, host_name)) {
-    DrawStatusLine("", attr);
+    draw("");
     return;
   }
-  DrawStatusLine(StatusText(LookAt(directory, host_name)), attr);
+  EntryFacts facts = LookAt(directory, host_name);
+  if (ListsHiddenFolderLeft(walk) && host_name == walk.came_from && facts.problem.empty()) {
+    facts.kind = "hidden " + facts.kind + ", the one you left";
+  }
+  draw(StatusText(facts, room));
 }
 
 // F1: the window of keys; the pick goes on with the bar where it was.
@@ -194,14 +235,29 @@ std::uint8_t SearchAttributeFor(const Request& request) {
   return attr;
 }
 
-// True when a folder can be entered and listed.
-bool CanList(const std::string& path, std::string& why) {
+// The search attribute of the folder the walk shows next: hidden entries too when it has come
+// up out of a hidden folder, for Admit to keep that one.
+std::uint8_t SearchAttributeOf(const WalkState& walk) {
+  const std::uint8_t attr = SearchAttributeFor(*walk.request);
+  return ListsHiddenFolderLeft(walk) ? attr | dos::kAttrHidden : attr;
+}
+
+// True when a folder can be shown: listed, and entered, since the walk stands in the folder it
+// shows (a folder without search permission, mode 600, lists but cannot be entered). False with
+// which of the two fails ("cannot read", "cannot enter") and why.
+bool CanShow(const std::string& path, std::string& what, std::string& reason) {
   DIR* folder = opendir(path.c_str());
   if (folder == nullptr) {
-    why = std::strerror(errno);
+    what = "cannot read";
+    reason = std::strerror(errno);
     return false;
   }
   closedir(folder);
+  if (access(path.c_str(), X_OK) != 0) {
+    what = "cannot enter";
+    reason = std::strerror(errno);
+    return false;
+  }
   return true;
 }
 
@@ -236,25 +292,28 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
         outcome.exit_code = 2;
         return outcome;
       }
-      // The folder went away under the walk: go up to where it was.
-      walk.note = "cannot open " + dirpick::QuoteHostName(place.absolute.back()) + ": " +
-                  std::strerror(errno);
+      // The folder went away under the walk, or its permissions changed: go up to where it was.
+      walk.note = {"cannot enter", place.absolute.back(), std::strerror(errno)};
       GoUp(walk, place);
       continue;
     }
     walk.choosable = 0;
     dos::ShortString<12> name;
     const std::int16_t result = dirpick::PickFile(
-        name, dos::ShortString<255>(TitleFor(request, place)), "*.*", SearchAttributeFor(request));
+        name, dos::ShortString<255>(TitleFor(request, place)), "*.*", SearchAttributeOf(walk));
     const bool first_folder = walk.first_folder;
     walk.first_folder = false;
     walk.came_from.clear();
+    walk.gone.clear();
     if (result == dirpick::PickCancelled) return outcome;
     if (result == dirpick::PickNoEntries) {
       outcome.message = NothingMessage(request, PathFor(request, place), !first_folder);
       return outcome;
     }
     if (result == PickFolderShown) {
+      // A folder shown that has gone is entered again, which fails and goes up, saying why.
+      struct stat status;
+      if (stat(here.c_str(), &status) != 0) continue;
       outcome.exit_code = 0;
       outcome.path = PathFor(request, place);
       return outcome;
@@ -262,10 +321,17 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
     const dirpick::EntryInfo& picked = dirpick::PickedEntry();
     std::string directory, host_name;
     if (!dirpick::HostNameOf(picked, directory, host_name)) {
-      walk.note = "that entry is gone";
+      walk.note = {"that entry is gone", "", ""};
       continue;
     }
     if ((picked.Attr & dos::kAttrDirectory) == 0) {
+      // The file may have gone since the folder was listed: the pick goes on without it.
+      struct stat status;
+      if (stat(host_name.c_str(), &status) != 0) {
+        walk.note = {"cannot pick", host_name, std::strerror(errno)};
+        walk.gone = picked.Name.Str();
+        continue;
+      }
       outcome.exit_code = 0;
       outcome.path = PathFor(request, place, host_name);
       return outcome;
@@ -274,9 +340,9 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
       if (!place.absolute.empty()) GoUp(walk, place);
       continue;
     }
-    std::string why;
-    if (!CanList(here + "/" + host_name, why)) {
-      walk.note = "cannot open " + dirpick::QuoteHostName(host_name) + ": " + why;
+    Note problem{"", host_name, ""};
+    if (!CanShow(here + "/" + host_name, problem.what, problem.reason)) {
+      walk.note = problem;
       walk.came_from = host_name;
       continue;
     }
@@ -311,9 +377,9 @@ bool CheckFolder(const Request& request, std::string& message) {
     message = "dirpick: " + dirpick::QuoteHostName(dir) + " is not a folder";
     return false;
   }
-  std::string why;
-  if (!CanList(dir, why)) {
-    message = "dirpick: cannot read " + dirpick::QuoteHostName(dir) + ": " + why;
+  std::string what, reason;
+  if (!CanShow(dir, what, reason)) {
+    message = "dirpick: " + what + " " + dirpick::QuoteHostName(dir) + ": " + reason;
     return false;
   }
   return true;
@@ -341,6 +407,7 @@ Outcome Browse(const Request& request) {
   if (request.choose_directory) extensions.Keys[console::kScanF2] = &ChooseFolderShown;
   extensions.KeepHostEntries = true;
   extensions.MarkDirectories = true;
+  extensions.DotsFirst = true;
   extensions.Mouse = request.mouse;
   dirpick::SetPickerExtensions(extensions);
   outcome = WalkFolders(walk, place);

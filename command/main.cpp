@@ -2,7 +2,9 @@
 // the controlling terminal and prints the path of the entry chosen on standard output.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,20 @@ void Say(int fd, const std::string& text) {
   dos::WriteAll(fd, text.data(), text.size());
 }
 
+// The status of a write to standard output that failed (a full disk, a closed descriptor, a
+// reader gone): the reason on standard error and 2, so that a caller never takes the lost
+// output for a cancelled pick or for success.
+int WriteFailed() {
+  Say(STDERR_FILENO,
+      "dirpick: cannot write to standard output: " + std::string(std::strerror(errno)) + "\n");
+  return 2;
+}
+
+// Writes a text to standard output; 0 when all of it went, else WriteFailed's status.
+int Print(const std::string& text) {
+  return dos::WriteAll(STDOUT_FILENO, text.data(), text.size()) ? 0 : WriteFailed();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -33,14 +49,11 @@ int main(int argc, char** argv) {
   }
   switch (request.action) {
     case command::Request::Action::kHelp:
-      Say(STDOUT_FILENO, command::HelpText());
-      return 0;
+      return Print(command::HelpText());
     case command::Request::Action::kVersion:
-      Say(STDOUT_FILENO, command::VersionText());
-      return 0;
+      return Print(command::VersionText());
     case command::Request::Action::kShell:
-      Say(STDOUT_FILENO, command::ShellSnippet(request.shell));
-      return 0;
+      return Print(command::ShellSnippet(request.shell));
     case command::Request::Action::kPick:
       break;
   }
@@ -65,7 +78,7 @@ int main(int argc, char** argv) {
   if (!outcome.message.empty()) Say(STDERR_FILENO, outcome.message + "\n");
   if (outcome.exit_code == 0 &&
       !dirpick::PrintHostPath(STDOUT_FILENO, outcome.path, request.print0 ? '\0' : '\n')) {
-    return 1;
+    return WriteFailed();
   }
   return outcome.exit_code;
 }

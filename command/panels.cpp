@@ -122,32 +122,53 @@ std::string ToCodePage(std::string_view utf8) {
 
 // The details go on the right; the name is cut first when the line is too long, so that a
 // long alias never hides what it stands for entirely.
-std::string StatusText(const EntryFacts& facts) {
+std::string StatusText(const EntryFacts& facts, std::size_t width) {
   std::string details = facts.kind;
   if (!facts.target.empty()) details += " " + dirpick::QuoteHostName(facts.target);
   if (!facts.problem.empty()) details += (details.empty() ? "" : ": ") + facts.problem;
-  if (facts.has_size) details += "  " + GroupedDigits(facts.size) + " bytes";
+  if (facts.has_size)
+    details += "  " + GroupedDigits(facts.size) + (facts.size == 1 ? " byte" : " bytes");
   if (facts.has_time) details += "  " + LocalTime(facts.mtime);
   const std::string right = ToCodePage(details);
   std::string name = ToCodePage(dirpick::QuoteHostName(facts.host_name));
-  const std::size_t width = console::kScreenColumns - 2;  // a blank at either end
-  if (right.size() + 2 + name.size() > width) {
-    const std::size_t room = width > right.size() + 5 ? width - right.size() - 5 : 0;
+  const std::size_t inside = width > 2 ? width - 2 : 0;  // a blank at either end
+  if (right.size() + 2 + name.size() > inside) {
+    const std::size_t room = inside > right.size() + 5 ? inside - right.size() - 5 : 0;
     name = name.substr(0, room) + "...";
   }
   std::string line = " " + name;
-  line.append(console::kScreenColumns -
-                  std::min<std::size_t>(line.size() + right.size() + 1, console::kScreenColumns),
-              ' ');
+  line.append(width - std::min(line.size() + right.size() + 1, width), ' ');
   line += right;
-  line.resize(console::kScreenColumns, ' ');
+  line.resize(width, ' ');
   return line;
 }
 
-void DrawStatusLine(std::string_view text, std::uint8_t attr) {
-  std::string row(text.substr(0, console::kScreenColumns));
-  row.resize(console::kScreenColumns, ' ');
-  PutRow(1, kStatusRow, row, attr);
+std::string NoteText(const Note& note, std::size_t width) {
+  const std::string what = " " + ToCodePage(note.what);
+  const std::string reason = note.reason.empty() ? "" : ": " + ToCodePage(note.reason);
+  std::string name =
+      note.host_name.empty() ? "" : " " + ToCodePage(dirpick::QuoteHostName(note.host_name));
+  const std::size_t room = width > what.size() + reason.size() + 1
+                               ? width - what.size() - reason.size() - 1  // a blank at the end
+                               : 0;
+  if (name.size() > room) name = name.substr(0, room > 3 ? room - 3 : 0) + "...";
+  std::string line = what + name + reason;
+  line.resize(width, ' ');
+  return line;
+}
+
+std::string KeysHint(bool choose_directory) {
+  return choose_directory ? " F2 picks this folder  F1 keys " : " F1 keys ";
+}
+
+void DrawStatusLine(int row, std::string_view text, std::uint8_t attr, std::string_view hint,
+                    std::uint8_t hint_attr) {
+  const auto width = static_cast<std::size_t>(console::kScreenColumns);
+  const std::size_t room = width - std::min(hint.size(), width);
+  std::string line(text.substr(0, room));
+  line.resize(room, ' ');
+  PutRow(1, row, line, attr);
+  PutRow(static_cast<int>(room) + 1, row, hint.substr(0, width - room), hint_attr);
 }
 
 // The window is drawn with single lines, 72 cells wide, in the middle of the screen.
@@ -158,12 +179,17 @@ void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choos
       "PgUp PgDn            a page up or down",
       "letters, digits      jump to the first name that starts with them",
       "Backspace            take the last letter typed back",
-      "Enter                pick the file, or open the folder (.. goes up)",
   };
-  if (choose_directory) lines.push_back("F2                   pick the folder shown");
+  if (choose_directory) {
+    lines.push_back("Enter                open the folder under the bar (.. goes up)");
+    lines.push_back("F2                   pick the folder shown, the one the title names");
+  } else {
+    lines.push_back("Enter                pick the file, or open the folder (.. goes up)");
+  }
   if (mouse) {
     lines.push_back("click                put the bar on a name");
-    lines.push_back("double-click         pick it, or open the folder");
+    lines.push_back(choose_directory ? "double-click         open the folder"
+                                     : "double-click         pick it, or open the folder");
     lines.push_back("wheel                move the bar a row");
   }
   lines.push_back("Esc, Ctrl-C          cancel (nothing is printed)");
@@ -182,7 +208,8 @@ void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choos
   const auto glyph = [](std::uint8_t ch) { return std::string(1, static_cast<char>(ch)); };
   const std::string horizontal(width - 2, static_cast<char>(frame.Horizontal));
   PutRow(left, top, glyph(frame.TopLeft) + horizontal + glyph(frame.TopRight), frame_attr);
-  const std::string title = " Keys of dirpick ";
+  const std::string title =
+      choose_directory ? " Keys of dirpick -d: pick a folder " : " Keys of dirpick: pick a file ";
   PutRow(left + (width - static_cast<int>(title.size())) / 2, top, title, title_attr);
   for (int row = 1; row < height - 1; ++row) {
     std::string text;

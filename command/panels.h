@@ -8,11 +8,18 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "dirpick/dirpick.h"
 
 namespace command {
 
-// The screen row of the status line, the screen's last: the picker's window never reaches it.
+// The lowest row the status line takes, the screen's last: the picker's window never reaches it.
 inline constexpr int kStatusRow = console::kScreenRows;
+
+// The screen row of the status line of a window: the row right under it, so that the line
+// stays beside a small window (the screen's last row for the default window).
+constexpr int StatusRowOf(const dirpick::PickerOptions& window) {
+  return window.Row + window.Rows;
+}
 
 // What the status line tells of one entry.
 struct EntryFacts {
@@ -26,23 +33,43 @@ struct EntryFacts {
   std::string problem;     // why the entry could not be looked at; empty when it could
 };
 
+// A line the status line shows once in place of the facts of the entry under the bar: what
+// failed, on which host entry and why, "cannot read 'x': Permission denied".
+struct Note {
+  std::string what;       // "cannot read"; empty: no note
+  std::string host_name;  // the entry's host name; empty: the note names none
+  std::string reason;     // why, such as "Permission denied"; empty: none given
+};
+
+// The status line's text of a note, width code page 437 bytes: the host name quoted as ls
+// shows it and cut first, so that what failed and why always show.
+std::string NoteText(const Note& note, std::size_t width);
+
 // Looks at the host entry behind a listed name (one lstat, and a stat and readlink for a link).
 EntryFacts LookAt(const std::string& directory, const std::string& host_name);
 
-// The status line's text for an entry, a screen's width of code page 437 bytes: the host name
-// quoted as ls shows it, what it is, its size and its modification time.
-std::string StatusText(const EntryFacts& facts);
+// The status line's text for an entry, width code page 437 bytes (a screen's width unless
+// less is given): the host name quoted as ls shows it, what it is, its size and its
+// modification time.
+std::string StatusText(const EntryFacts& facts,
+                       std::size_t width = static_cast<std::size_t>(console::kScreenColumns));
 
-// Writes a status line (code page 437 bytes, cut or filled to the screen's width) in an
-// attribute.
-void DrawStatusLine(std::string_view text, std::uint8_t attr);
+// The hint at the right end of the status line, which tells a new user where the keys are:
+// F1 for the window of keys, and with --directory F2, which picks the folder shown.
+std::string KeysHint(bool choose_directory);
+
+// Writes a status line on a screen row: text (code page 437 bytes) in attr, cut or filled so
+// that the hint, in hint_attr, ends at the screen's right edge.
+void DrawStatusLine(int row, std::string_view text, std::uint8_t attr, std::string_view hint = {},
+                    std::uint8_t hint_attr = 0);
 
 // Turns UTF-8 text into code page 437 bytes for the screen: characters the code page lacks, and
 // control characters, become '?'.
 std::string ToCodePage(std::string_view utf8);
 
 // Shows the window of keys over the screen until a key is pressed (that key does nothing
-// else), then puts every cell back.
+// else), then puts every cell back. Its lines are those of the mode: picking a file, or with
+// choose_directory a folder.
 void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choose_directory,
                     bool mouse);
 

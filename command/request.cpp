@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 
 #include "command/panels.h"
@@ -130,10 +131,15 @@ bool SetOption(std::string_view name, std::string_view value, Request& request,
               "\n";
       return false;
     }
+    // Five digits can exceed the options' 16 bits; any such number is out of range anyway, and
+    // the messages show the value as given.
+    for (int& number : numbers)
+      number = std::min<int>(number, std::numeric_limits<std::int16_t>::max());
     request.window.Row = static_cast<std::int16_t>(numbers[0]);
     request.window.Col = static_cast<std::int16_t>(numbers[1]);
     request.window.Rows = static_cast<std::int16_t>(numbers[2]);
     request.window.Columns = static_cast<std::int16_t>(numbers[3]);
+    request.window_given = value;
   } else if (name == "colors") {
     const std::vector<std::string_view> parts = SplitCommas(value);
     int bar = 0;
@@ -195,8 +201,11 @@ bool CheckWindow(const Request& request, std::string& error) {
   const int row = window.Row;
   const int col = window.Col;
   const int last_row = kStatusRow - 1;  // the window's lowest row may be
-  const std::string value = std::to_string(row) + "," + std::to_string(col) + "," +
-                            std::to_string(window.Rows) + "," + std::to_string(window.Columns);
+  const std::string value = !request.window_given.empty()
+                                ? request.window_given
+                                : std::to_string(row) + "," + std::to_string(col) + "," +
+                                      std::to_string(window.Rows) + "," +
+                                      std::to_string(window.Columns);
   const std::string what = "dirpick: --window " + value + ": ";
   const int min_rows = 1 + dirpick::FrameRows(window.FrameStyle);
   const int max_row = last_row - min_rows + 1;
@@ -280,6 +289,17 @@ bool ParseCommandLine(const std::vector<std::string>& args, Request& request, st
       SetFlag(known->long_name, request);
     }
   }
+  // --version and --shell print and end: a folder after them is a mistake, as a second one is
+  // for a pick. --help helps whatever else is given.
+  if (request.action == Request::Action::kVersion || request.action == Request::Action::kShell) {
+    if (folders.empty()) return true;
+    std::string line =
+        request.action == Request::Action::kVersion ? "dirpick: --version" : "dirpick: --shell";
+    line += " takes no folder:";
+    for (const std::string& folder : folders)
+      line += " " + Shown(folder);
+    return usage(line + "\n");
+  }
   if (request.action != Request::Action::kPick) return true;
   if (folders.size() > 1) {
     std::string line = "dirpick: one folder at most, not " + std::to_string(folders.size()) + ":";
@@ -302,7 +322,8 @@ current folder) and print its path on standard output.
   -a, --all            list hidden entries (names beginning with '.') and FIFOs,
                        sockets and devices too
       --mask MASK      list only the files whose DOS name matches MASK, such as
-                       *.TXT or REPORT??.* (folders are always listed; default *.*)
+                       *.TXT or REPORT??.* (folders are always listed; default
+                       *.*)
       --absolute       print an absolute path (default: relative when DIR is)
   -0, --print0         end the path with a NUL instead of a newline
       --mouse          click to move the bar, double-click to pick, the wheel to
@@ -311,22 +332,25 @@ current folder) and print its path on standard output.
          R"(      --title TEXT     the window's title (default: the folder shown, as a DOS
                        path such as C:\HOME\ME\SRC)
       --shell SHELL    print a snippet for bash, zsh or fish that binds Alt-I to
-                       insert a picked path, quoted, at the command line's cursor
+                       insert a picked path, quoted, at the command line's
+                       cursor
   -h, --help           show this help and exit
       --version        show the version and exit
 
 Keys: the arrows move the bar and PgUp, PgDn a page; letters jump to the first
 name that starts with them (Backspace takes one back); Enter picks a file or
 opens a folder (.. goes up); F2 picks the folder shown (with -d); F1 shows the
-keys; Esc cancels. The line at the bottom tells the host name, kind, size and
-time of the entry under the bar. The path printed is the host's own name
+keys; Esc cancels. The line under the window tells the host name, kind, size
+and time of the entry under the bar. The path printed is the host's own name
 behind a DOS name, quoted as ls quotes names when standard output is a
-terminal, byte for byte otherwise.
+terminal, byte for byte otherwise; a relative one that would begin with '-'
+begins with './'.
 
 Exit status: 0 when a path was printed; 1 when cancelled, or when DIR holds
-nothing to choose; 2 for a usage error, a DIR that cannot be listed, or no
-terminal; 130 after Ctrl-C; a signal that ends dirpick ends it with that
-signal's status. Nothing is printed on standard output unless the status is 0.
+nothing to choose; 2 for a usage error, a DIR that cannot be listed or
+entered, no terminal, or standard output that cannot be written; 130 after
+Ctrl-C; a signal that ends dirpick ends it with that signal's status. Nothing
+is printed on standard output unless the status is 0.
 Keys come from the terminal, never from standard input.
 )";
 }

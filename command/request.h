@@ -28,6 +28,7 @@ struct Request {
   // The picker's options, its defaults unless given: --window ROW,COL,ROWS,COLUMNS sets Row,
   // Col, Rows and Columns, --colors BAR,NORMAL BarAttr and NormalAttr, --frame FrameStyle.
   dirpick::PickerOptions window;
+  std::string window_given;  // --window's value as given, for messages; empty when not given
   bool title_given = false;  // --title
   std::string title;         // in UTF-8 as given
   std::string shell;         // --shell bash|zsh|fish

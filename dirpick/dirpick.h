@@ -178,6 +178,9 @@ struct PickerExtensions {
   // Mouse events (console::kScanMouse): a press on a name puts the bar on it, a double press
   // picks it as Enter does (without the search step), the wheel moves the bar a row up or down.
   bool Mouse = false;
+  // "." and ".." head the list, in that order, as a DOS listing shows them, instead of standing
+  // where their names sort (after names such as -RF or $(TOUC~1); the rest stays in name order.
+  bool DotsFirst = false;
 };
 
 // Puts a set of additions in force for every later pick; PickerExtensions{} turns them all off.

@@ -162,6 +162,29 @@ bool ChainInOrder(const EntryNode* first) {
   return true;
 }
 
+// Moves the nodes of "." and ".." to the head of a sorted list, "." first, the rest keeping
+// their order (the additions' DotsFirst). Only names that sort before ".." can stand before
+// the two, so the walk ends at the first name that sorts after it.
+EntryNode* PutDotsFirst(EntryNode* head) {
+  EntryNode* dots[2] = {};  // ".", ".."
+  for (EntryNode* node = head; node != nullptr; node = node->Next) {
+    const std::string_view name = node->Name.View();
+    if (name == ".") dots[0] = node;
+    if (name == "..") dots[1] = node;
+    if (dos::CompareShort(name, "..") >= 0) break;
+  }
+  for (EntryNode* node : {dots[1], dots[0]}) {
+    if (node == nullptr || node == head) continue;
+    node->Prev->Next = node->Next;
+    if (node->Next != nullptr) node->Next->Prev = node->Prev;
+    node->Prev = nullptr;
+    node->Next = head;
+    head->Prev = node;
+    head = node;
+  }
+  return head;
+}
+
 // Links the array in its order.
 void LinkArray(EntryNode* nodes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
@@ -242,6 +265,7 @@ EntryCount ReadEntries(const dos::ShortString<255>& Mask, std::uint8_t Attr, Ent
   dos::FindClose(rec);
   Head =
       back_to_back ? SortNodeArray(first, static_cast<std::size_t>(count)) : LinkInSortOrder(first);
+  if (extensions.DotsFirst) Head = PutDotsFirst(Head);
   return count;
 }
 

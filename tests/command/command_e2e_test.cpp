@@ -7,16 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/command/command_session.h"
 #include "tests/support/session.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-using test_support::FixtureDir;
-using test_support::HostEntry;
-using test_support::ScreenUse;
-using test_support::TreeEntryKind;
-namespace xterm = test_support::xterm;
+using namespace command_test;
 
 // The folder most tests walk: files, a folder with a file in it, a long name with an alias and a
 // link. Sorted: "..", LINK.TXT, LONGFI~1.TXT, NOTES.TXT, README.TXT, SUB\ in the first row.
@@ -26,46 +22,7 @@ const std::vector<HostEntry> kTree = {
     {"sub/inner.txt"},    {"link.txt", TreeEntryKind::kLink, "readme.txt"},
 };
 
-class CommandTest : public test_support::SessionTest {
- protected:
-  // Starts dirpick with these arguments in dir, its standard output and error captured.
-  void Run(const std::vector<std::string>& args, const std::string& dir,
-           const std::string& stdin_file = "") {
-    std::vector<std::string> argv = {DIRPICK_COMMAND_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    test_support::LaunchOptions run = test_support::XtermRun(argv, dir);
-    run.capture_stdout = true;
-    run.capture_stderr = true;
-    run.stdin_file = stdin_file;
-    Start(run);
-  }
-  // Sends a key and lets the picker draw what it does.
-  void Press(std::string_view key) {
-    ASSERT_TRUE(term_.Send(key));
-    term_.Settle(80ms, 2s);
-  }
-  // Waits for the end: the terminal handed back as found, this status, this standard output.
-  void ExpectResult(int status, const std::string& out, const std::string& err = "") {
-    ExpectHandedBack(ScreenUse::kAlternateLeft);
-    EXPECT_TRUE(term_.Exit().exited) << "signal " << term_.Exit().signal;
-    EXPECT_EQ(term_.Exit().code, status);
-    EXPECT_EQ(term_.CapturedStdout(), out);
-    EXPECT_EQ(term_.CapturedStderr(), err);
-  }
-  // The status line under the window (the screen's last row).
-  std::string StatusLine() const { return term_.RowText(24); }
-  // The name under the bar.
-  std::string UnderBar() const {
-    for (int row = 1; row < 23; ++row) {
-      const std::string text = term_.RowText(row);
-      const std::size_t start = text.find("\u25ba");
-      if (start == std::string::npos) continue;
-      const std::size_t end = text.find("\u25c4", start);
-      return text.substr(start + 3, end - start - 3);
-    }
-    return "";
-  }
-};
+class CommandTest : public command_test::CommandSession {};
 
 // ---- Ways out --------------------------------------------------------------------------------
 

@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--title", std::string(255, 't')},
                   std::string("pick") + kDefaults + " title=" + std::string(255, 't')},
         ParseCase{{"--shell", "bash"}, std::string("shell") + kDefaults + " shell=bash"},
-        ParseCase{{"--shell=fish", "a", "b"}, std::string("shell") + kDefaults + " shell=fish"},
+        ParseCase{{"--shell=fish", "-d"}, std::string("shell -d") + kDefaults + " shell=fish"},
+        ParseCase{{"--help", "a", "b"}, std::string("help") + kDefaults},
         ParseCase{{"-h"}, std::string("help") + kDefaults},
         ParseCase{{"--help", "--version"}, std::string("help") + kDefaults},
         ParseCase{{"--version", "--help"}, std::string("help") + kDefaults},
@@ -125,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--window"}, "dirpick: --window needs a value\n" + kTryHelp},
         ParseCase{{"a", "b"}, "dirpick: one folder at most, not 2: a b\n" + kTryHelp},
         ParseCase{{""}, "dirpick: the folder name is empty\n" + kTryHelp},
+        ParseCase{{"--shell=fish", "a", "b"}, "dirpick: --shell takes no folder: a b\n" + kTryHelp},
+        ParseCase{{"--version", "."}, "dirpick: --version takes no folder: .\n" + kTryHelp},
         ParseCase{{"--mask", ""},
                   "dirpick: --mask '': not a DOS wildcard mask (a NAME.EXT with * and ?, such as "
                   "*.TXT)\n"},
@@ -139,6 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "numbers, such as 1,1,24,5\n"},
         ParseCase{{"--window", "0,1,24,5"}, "dirpick: --window 0,1,24,5: ROW must be 1 to 22\n"},
         ParseCase{{"--window", "23,1,2,1"}, "dirpick: --window 23,1,2,1: ROW must be 1 to 22\n"},
+        // Five digits exceed the options' 16 bits: the message is about the number given.
+        ParseCase{{"--window", "99999,1,1,1"},
+                  "dirpick: --window 99999,1,1,1: ROW must be 1 to 22\n"},
+        ParseCase{{"--window", "1,1,24,65536"},
+                  "dirpick: --window 1,1,24,65536: COLUMNS must be 1 to 5 when COL is 1\n"},
         ParseCase{{"--window", "25,1,1,1", "--frame", "none"},
                   "dirpick: --window 25,1,1,1: ROW must be 1 to 24\n"},
         ParseCase{{"--window", "1,62,10,1"}, "dirpick: --window 1,62,10,1: COL must be 1 to 61\n"},
@@ -247,7 +255,7 @@ TEST_F(StatusLine, TellsTheNameWhatItIsItsSizeAndTime) {
       {file(std::string(100, 'n') + ".txt", 1'234'567'890),
        Line(" " + std::string(30, 'n') + "...", " file  1,234,567,890 bytes  2026-12-24 09:30")},
       // Control bytes are quoted as ls quotes them; a character beyond code page 437 is '?'.
-      {file("a\nb", 1), Line(" 'a'$'\\n''b'", "file  1 bytes  2026-12-24 09:30")},
+      {file("a\nb", 1), Line(" 'a'$'\\n''b'", "file  1 byte  2026-12-24 09:30")},
       {file("caf\xc3\xa9-\xe2\x82\xac", 2), Line(" caf\x82-?", "file  2 bytes  2026-12-24 09:30")},
   };
   for (const Case& c : cases) {
@@ -290,13 +298,16 @@ TEST_F(StatusLine, LooksAtTheHostEntryBehindTheName) {
   }
 }
 
-TEST_F(StatusLine, IsTheScreensLastRowInTheAttributeGiven) {
+// The text is cut so that the hint ends at the right edge, each in its attribute.
+TEST_F(StatusLine, IsOneRowInTheAttributeGivenWithTheHintAtItsEnd) {
   console::StartScripted();
-  command::DrawStatusLine(" readme.txt" + std::string(100, '-'), 0x4E);
-  EXPECT_EQ(console::RowText(command::kStatusRow), " readme.txt" + std::string(69, '-'));
+  command::DrawStatusLine(command::kStatusRow, " readme.txt" + std::string(100, '-'), 0x4E,
+                          " F1 keys ", 0x1F);
+  EXPECT_EQ(console::RowText(command::kStatusRow),
+            " readme.txt" + std::string(60, '-') + " F1 keys ");
   EXPECT_EQ(console::ScreenAttrs(1, command::kStatusRow, console::kScreenColumns,
-                                 command::kStatusRow, {{0x4E, 's'}}),
-            std::string(console::kScreenColumns, 's'));
+                                 command::kStatusRow, {{0x4E, 's'}, {0x1F, 'h'}}),
+            std::string(console::kScreenColumns - 9, 's') + std::string(9, 'h'));
   EXPECT_EQ(console::RowText(command::kStatusRow - 1), std::string(console::kScreenColumns, ' '));
   EXPECT_EQ(console::CursorAbsolute().x, 1) << "the status line moves no cursor";
 }
@@ -345,7 +356,8 @@ class CommandWalk : public StatusLine {
 };
 
 // The title is the folder shown as a DOS path, shortened from the left to fit the top border
-// and left out when even its last name does not fit; --title replaces it.
+// and left out when even its last name does not fit; --title replaces it, cut with "..." when
+// it does not fit.
 TEST_F(CommandWalk, TheTitleIsTheFolderAsADosPathThatFitsTheBorder) {
   MakeTree({{"charlie1", TreeEntryKind::kDirectory},
             {"charlie1/delta123", TreeEntryKind::kDirectory},
@@ -360,7 +372,8 @@ TEST_F(CommandWalk, TheTitleIsTheFolderAsADosPathThatFitsTheBorder) {
       // One column leaves room for 13 characters: not even C:\...\DELTA123 fits.
       {{"--window", "1,1,5,1"}, "╔══════════════════╗"},
       {{"--window", "1,1,5,1", "--title", "Pick \xc3\xa9"}, "╔═╡ Pick é ╞═══════╗"},
-      {{"--window", "1,1,5,1", "--title", "a title too long"}, "╔══════════════════╗"},
+      {{"--window", "1,1,5,1", "--title", "a title too long"}, "╔═╡ a title to... ╞╗"},
+      {{"--window", "1,1,5,1", "--title", "thirteen char"}, "╔═╡ thirteen char ╞╗"},
   };
 
   for (const Case& c : cases) {
@@ -375,7 +388,8 @@ TEST_F(CommandWalk, TheTitleIsTheFolderAsADosPathThatFitsTheBorder) {
 }
 
 // The window's options on a walk: its place, columns, colours, frame and title, the mask and
-// hidden entries; then into a folder and a pick there.
+// hidden entries; then into a folder and a pick there. The status line stands right under the
+// window, and the screen's last row stays empty.
 TEST_F(CommandWalk, TheWindowsOptionsTheMaskAndHiddenEntries) {
   MakeTree({{"readme.txt"},
             {"notes.txt"},
@@ -389,18 +403,19 @@ TEST_F(CommandWalk, TheWindowsOptionsTheMaskAndHiddenEntries) {
   for (const char* name : {"readme.txt", "notes.txt", ".hidden.txt", "sub", "sub/inner.txt"})
     utimensat(AT_FDCWD, name, when, 0);
   std::vector<std::string> screens;
-  const command::Outcome outcome =
-      Walk({"--mask", "*.TXT", "--window", "3,10,6,2", "--colors", "4E,17", "--frame", "single",
-            "--title", "Pick", "-a"},
-           "~~\rI\r", [&screens](std::size_t keys_left) {
-             if (keys_left != 5 && keys_left != 1) return;
-             std::string screen =
-                 console::ScreenText(10, 3, 44, 8) + "\n" +
-                 console::ScreenAttrs(10, 3, 44, 8, {{0x17, 'n'}, {0x4E, 'b'}, {0x07, '.'}}) +
-                 "\n" + console::RowText(command::kStatusRow);
-             screen.erase(screen.find_last_not_of(' ') + 1);
-             screens.push_back(screen);
-           });
+  const command::Outcome outcome = Walk(
+      {"--mask", "*.TXT", "--window", "3,10,6,2", "--colors", "4E,17", "--frame", "single",
+       "--title", "Pick", "-a"},
+      "~~\rI\r", [&screens](std::size_t keys_left) {
+        if (keys_left != 5 && keys_left != 1) return;
+        std::string screen =
+            console::ScreenText(10, 3, 44, 8) + "\n" +
+            console::ScreenAttrs(10, 3, 44, 8, {{0x17, 'n'}, {0x4E, 'b'}, {0x07, '.'}}) + "\n" +
+            console::RowText(9);
+        screen.erase(screen.find_last_not_of(' ') + 1);
+        screens.push_back(screen);
+        EXPECT_EQ(console::RowText(command::kStatusRow), std::string(console::kScreenColumns, ' '));
+      });
   ASSERT_EQ(screens.size(), 2u);
   // Sorted: "..", the hidden file's alias, NOTES.TXT, README.TXT, SUB\; REPORT.PDF does not match
   // the mask and the FIFO is no .TXT either. The bar starts on the first entry after "..".
@@ -416,7 +431,7 @@ nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
 nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
 nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
 nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
- .hidden.txt                                    file  0 bytes  2026-12-24 09:30)");
+ .hidden.txt                           file  0 bytes  2026-12-24 09:30  F1 keys)");
   // Down twice to SUB\, Enter opens it, "I" finds INNER.TXT (INNER.PDF is not listed) and
   // shows in the echo.
   EXPECT_EQ(screens[1], R"(┌─┤ Pick ├────────────────────────┐
@@ -431,7 +446,7 @@ nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
 nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
 nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
 nnnbbbnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
- inner.txt                                      file  0 bytes  2026-12-24 09:30)");
+ inner.txt                             file  0 bytes  2026-12-24 09:30  F1 keys)");
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(outcome.path, "sub/inner.txt");
   EXPECT_EQ(outcome.message, "");
