@@ -40,6 +40,7 @@ struct WalkState {
   std::int64_t choosable = 0;  // entries listed in this folder besides ".."
   bool first_folder = true;    // the folder the user gave is shown
   Note note;                   // shown in the status line instead of the entry's facts once
+  ReadingWindow reading;       // the window of a slow listing, while it shows
 };
 
 // The walk a hook is called for.
@@ -181,8 +182,38 @@ bool StartHere(void* context, const dos::SearchRec& rec) {
 
 // The folder the user gave must hold something to choose, or the picker does not open.
 bool BeforeOpen(void* context, std::int64_t) {
-  const WalkState& walk = WalkOf(context);
+  WalkState& walk = WalkOf(context);
+  // The listing is read: the window that told how far it had come goes before the picker opens.
+  HideReadingWindow(walk.reading);
   return !walk.first_folder || walk.choosable > 0 || walk.request->choose_directory;
+}
+
+// A listing that takes this long shows how far it has come, and Esc then ends the command.
+constexpr std::int64_t kSlowListingMs = 250;
+
+// The watch of the folder being read: once the reading takes long, the reading window tells how
+// many entries have come so far, and the keys are read: Esc ends the command (status 1, as
+// Esc in the picker), Ctrl-C as always; other keys typed meanwhile do nothing. The reading
+// goes on otherwise.
+bool WatchListing(void* context, std::uint64_t entries, std::int64_t elapsed_ms) {
+  WalkState& walk = WalkOf(context);
+  if (elapsed_ms < kSlowListingMs) return true;
+  ShowReadingWindow(walk.reading, walk.request->window, entries);
+  while (console::KeyPressed()) {
+    const std::uint8_t key = console::GetKey();
+    if (key == 0) {
+      static_cast<void>(console::GetKey());
+    } else if (key == 0x1B) {
+      dos::Halt(1);
+    }
+  }
+  return true;
+}
+
+// The watch of the quick look before the terminal is taken: a folder that takes long to read is
+// left for the walk, whose reading window shows how it goes.
+bool GiveUpWhenSlow(void*, std::uint64_t, std::int64_t elapsed_ms) {
+  return elapsed_ms < kSlowListingMs;
 }
 
 // The status line follows the bar: the host entry behind the name under it, with the hint of
@@ -301,6 +332,7 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
     dos::ShortString<12> name;
     const std::int16_t result = dirpick::PickFile(
         name, dos::ShortString<255>(TitleFor(request, place)), "*.*", SearchAttributeOf(walk));
+    HideReadingWindow(walk.reading);  // a folder that showed none still read slowly
     const bool first_folder = walk.first_folder;
     walk.first_folder = false;
     walk.came_from.clear();
@@ -358,10 +390,13 @@ bool NothingToChoose(const Request& request, std::string& message) {
   // With --directory the folder itself can be chosen; with a mask only the full listing tells
   // which DOS names match. Otherwise the first entry that the search would list settles it; a
   // folder that cannot be read is left for the walk to report.
+  // A folder slow to answer is given a quarter of a second: then the picker opens and shows how
+  // its reading goes, where Esc can end it.
   if (request.choose_directory || request.mask != "*.*") return false;
-  if (dos::FindAnyEntry(request.directory, SearchAttributeFor(request)) != dos::kDosNoMoreFiles) {
-    return false;
-  }
+  dos::SetListingWatch(&GiveUpWhenSlow, nullptr);
+  const std::uint8_t status = dos::FindAnyEntry(request.directory, SearchAttributeFor(request));
+  dos::SetListingWatch(nullptr, nullptr);
+  if (status != dos::kDosNoMoreFiles) return false;
   message = NothingMessage(request, request.directory, false);
   return true;
 }
@@ -410,8 +445,10 @@ Outcome Browse(const Request& request) {
   extensions.DotsFirst = true;
   extensions.Mouse = request.mouse;
   dirpick::SetPickerExtensions(extensions);
+  dos::SetListingWatch(&WatchListing, &walk);
   outcome = WalkFolders(walk, place);
-  // The hooks' context ends here: no later pick may call them.
+  // The hooks' context ends here: no later pick or listing may call them.
+  dos::SetListingWatch(nullptr, nullptr);
   dirpick::SetPickerExtensions({});
   return outcome;
 }

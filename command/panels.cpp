@@ -227,4 +227,34 @@ void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choos
   std::copy(saved.begin(), saved.end(), cells);
 }
 
+// The window is one line of text in the frame of the picker's window (single lines when it has
+// none), at the window's top-left cell (moved up to stay on the screen), as wide as the text
+// needs.
+void ShowReadingWindow(ReadingWindow& reading, const dirpick::PickerOptions& window,
+                       std::uint64_t entries) {
+  std::uint8_t* cells = VisibleCells();
+  if (!reading.shown) {
+    std::copy_n(cells, reading.saved.size(), reading.saved.begin());
+    reading.shown = true;
+  }
+  const dirpick::FrameSet* frame = dirpick::FrameCharsOf(window.FrameStyle);
+  if (frame == nullptr) frame = dirpick::FrameCharsOf(dirpick::FrameSingle);
+  const std::string text =
+      " Reading the folder: " + GroupedDigits(entries) + " entries so far. Esc cancels. ";
+  const auto attr = static_cast<std::uint8_t>(window.NormalAttr);
+  const auto glyph = [](std::uint8_t ch) { return std::string(1, static_cast<char>(ch)); };
+  const std::string horizontal(text.size(), static_cast<char>(frame->Horizontal));
+  const int top = std::clamp<int>(window.Row, 1, console::kScreenRows - 2);
+  PutRow(window.Col, top, glyph(frame->TopLeft) + horizontal + glyph(frame->TopRight), attr);
+  PutRow(window.Col, top + 1, glyph(frame->Vertical) + text + glyph(frame->Vertical), attr);
+  PutRow(window.Col, top + 2, glyph(frame->BottomLeft) + horizontal + glyph(frame->BottomRight),
+         attr);
+}
+
+void HideReadingWindow(ReadingWindow& reading) {
+  if (!reading.shown) return;
+  std::copy(reading.saved.begin(), reading.saved.end(), VisibleCells());
+  reading.shown = false;
+}
+
 }  // namespace command

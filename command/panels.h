@@ -1,8 +1,10 @@
-// What dirpick draws besides the picker: the status line under the window and the help window.
+// What dirpick draws besides the picker: the status line under the window, the help window and
+// the window of a slow listing.
 // Both write the screen's cells directly, as a DOS program writes video memory, so that they
 // move neither the console's cursor nor its window.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -66,6 +68,21 @@ void DrawStatusLine(int row, std::string_view text, std::uint8_t attr, std::stri
 // Turns UTF-8 text into code page 437 bytes for the screen: characters the code page lacks, and
 // control characters, become '?'.
 std::string ToCodePage(std::string_view utf8);
+
+// The small window that tells how far the listing of a slow folder has come, over the place of
+// the picker's window, and the screen cells it covers, put back when it goes.
+struct ReadingWindow {
+  bool shown = false;                                       // it is on the screen
+  std::array<std::uint8_t, console::kScreenBytes> saved{};  // the screen before it came
+};
+
+// Shows, or brings up to date, the reading window of a picker window's place: "Reading the
+// folder: 12,345 entries so far. Esc cancels." in the window's frame and colours.
+void ShowReadingWindow(ReadingWindow& reading, const dirpick::PickerOptions& window,
+                       std::uint64_t entries);
+
+// Puts back the cells the reading window covered; nothing when it is not shown.
+void HideReadingWindow(ReadingWindow& reading);
 
 // Shows the window of keys over the screen until a key is pressed (that key does nothing
 // else), then puts every cell back. Its lines are those of the mode: picking a file, or with
