@@ -128,6 +128,14 @@ void ResumeRenderer(Renderer& renderer);
 // cells to write. No update is longer than writing every changed cell would be.
 void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out);
 
+// Writes into out (at most capacity bytes) the hand-back of a program whose process group is in
+// the background, while another program uses the terminal: only what undoes the program's own
+// modes that are still in force (mouse reports off, the alternate screen left, default colours,
+// a cursor it hid shown), nothing that moves the cursor or erases; nothing at all when the
+// program shows nothing now (before its first frame, or after a hand-back for a stop). Returns
+// the length. Allocates nothing and touches no global state, so it may run in a signal handler.
+std::size_t FormatBackgroundHandBack(const Renderer& renderer, char* out, std::size_t capacity);
+
 // Room enough for any hand-back sequence.
 inline constexpr std::size_t kHandBackBytes = 128 + kScreenSwitchBytes;
 

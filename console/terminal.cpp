@@ -79,7 +79,10 @@ void SayOnStderr(const char* line) {
 // handlers, the self-pipe and the descriptor gone, so the process is as before the call; then
 // says why in one line on standard error.
 bool AbandonStart(const char* why) {
-  if (terminal.tty_fd >= 0) tcsetattr(terminal.tty_fd, TCSANOW, &terminal.saved_modes);
+  if (terminal.tty_fd >= 0 && terminal.raw_on) {
+    tcsetattr(terminal.tty_fd, TCSANOW, &terminal.saved_modes);
+    terminal.raw_on = 0;
+  }
   UninstallHandlers();
   dos::SetHandBack(nullptr);
   for (int* fd : {&terminal.wake_read_fd, &terminal.wake_write_fd, &terminal.tty_fd}) {
@@ -117,6 +120,7 @@ bool RenderUpdate() {
 
 bool Present() {
   if (terminal.handed_back.load() || terminal.tty_fd < 0) return true;
+  TakeTerminalBack();
   if (!RenderUpdate()) return true;
   return WriteToTerminal(terminal.frame.data(), terminal.frame.size());
 }
@@ -179,9 +183,13 @@ bool StartTerminalConsole(const TerminalSetup& setup) {
   InstallHandlers();
   dos::SetHandBack(&HandBackTerminal);
   std::atexit(&HandBackAtExit);
+  // Started in the background (with &, or by timeout), this stops the program with SIGTTOU
+  // until it is brought to the foreground; an ending signal meanwhile ends it, with nothing to
+  // hand back.
   if (tcsetattr(fd, TCSANOW, &raw) != 0) {
     return AbandonStart("This program could not set up its terminal.\n");
   }
+  terminal.raw_on = 1;
   // Nothing is written yet: the first update, before the program's first wait, clears the
   // visible area and draws the screen in one write. Until then (a large directory may take a
   // while to read) the terminal goes on showing what it showed, rather than a blank screen

@@ -15,7 +15,11 @@
 // A signal the program was started with ignored stays ignored. SIGKILL cannot be caught: after
 // it the terminal stays as the program left it (`stty sane` and `tput cnorm` mend it). The
 // hand-back restores the terminal's modes first and waits at most a short time for a terminal
-// that has stopped reading, so that it can never keep the program from ending.
+// that has stopped reading, so that it can never keep the program from ending. In a background
+// process group (started with &, sent on with bg, run by timeout) the program stops when it would
+// take the terminal, as every full-screen program does, and an ending signal ends it there as
+// well: the hand-back then undoes only what the program itself changed and the terminal still
+// shows, never the modes or the screen of the program that has the terminal in the foreground.
 //
 // Keys: at most 15 keys wait unread, as in the PC's keyboard buffer; a key that arrives when
 // the buffer is full is dropped. While the terminal is smaller than 80x25 it shows a notice

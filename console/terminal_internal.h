@@ -68,7 +68,8 @@ struct TerminalState {
   volatile sig_atomic_t resize_pending = 0;  // the terminal's size changed
   volatile sig_atomic_t resume_pending = 0;  // continued after a stop: redraw in full
   volatile sig_atomic_t suspended = 0;       // handed back for a stop, raw mode to set again
-  std::atomic<bool> handed_back{false};      // the final hand-back has run
+  volatile sig_atomic_t raw_on = 0;  // the program set raw_modes and has not restored them since
+  std::atomic<bool> handed_back{false};  // the final hand-back has run
 };
 
 // The backend's one record (defined in terminal.cpp).
@@ -96,6 +97,15 @@ bool WriteInTime(int fd, const char* bytes, std::size_t length, std::int64_t dea
 // The terminal's size now (the terminfo header takes the names rows and columns), or 0x0 when
 // it does not say. Async-signal-safe.
 void TerminalSizeNow(int& height, int& width);
+// True while the program's process group is the terminal's foreground group: the terminal is
+// the program's to change. Async-signal-safe.
+bool InForeground();
+// After a stop's hand-back, sets raw mode again before the program next reads or draws. It runs
+// outside the signal handlers, so that an ending signal that comes with the SIGCONT (as the
+// shell's kill sends them to a stopped job) is acted on, not stopped in: continued in the
+// background (bg), the change of modes stops the program with SIGTTOU until it is brought to the
+// foreground, as every full-screen program stops there.
+void TakeTerminalBack();
 // Installs every handler of the backend. An ending signal that the program was started with
 // ignored (as nohup leaves SIGHUP) stays ignored: it cannot end the program, so there is
 // nothing to hand back for it.

@@ -77,6 +77,7 @@ void FileKeys(std::vector<KeyEvent>& keys) {
 // through a pause), so a key is dropped when it arrives at a full buffer, as on the PC, not
 // when it would be read. A terminal that has gone away ends the program.
 void PullKeys() {
+  TakeTerminalBack();
   for (;;) {
     char bytes[256];
     const ssize_t n = read(terminal.tty_fd, bytes, sizeof bytes);
