@@ -93,6 +93,17 @@ bool AbandonStart(const char* why) {
   return false;
 }
 
+// Moves a descriptor of the backend's to number 3 or above, so that a program started with a
+// standard stream closed (dirpick >&-) never writes its output to the terminal or the
+// self-pipe: what it writes there must fail as it would without the backend. Returns the
+// descriptor to use, -1 when it cannot be moved.
+int AboveStandardStreams(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
+}
+
 // Runs at exit, for a program that ends by returning from main.
 void HandBackAtExit() {
   HandBackTerminal();
@@ -132,7 +143,7 @@ bool StartTerminalConsole() {
 bool StartTerminalConsole(const TerminalSetup& setup) {
   // Non-blocking, so that keys can be taken in whenever the program looks and no write can
   // keep the program from ending; the waits are the backend's own polls.
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = AboveStandardStreams(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
   if (fd < 0 || !isatty(fd) || tcgetattr(fd, &terminal.saved_modes) != 0) {
     if (fd >= 0) close(fd);
     SayOnStderr("This program needs a terminal: no controlling terminal found.\n");
@@ -143,8 +154,11 @@ bool StartTerminalConsole(const TerminalSetup& setup) {
   if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
     return AbandonStart("This program could not set up its terminal.\n");
   }
-  terminal.wake_read_fd = wake[0];
-  terminal.wake_write_fd = wake[1];
+  terminal.wake_read_fd = AboveStandardStreams(wake[0]);
+  terminal.wake_write_fd = AboveStandardStreams(wake[1]);
+  if (terminal.wake_read_fd < 0 || terminal.wake_write_fd < 0) {
+    return AbandonStart("This program could not set up its terminal.\n");
+  }
   terminal.esc_delay_ms = EscDelayFromEnvironment(std::getenv("ESCDELAY"));
 
   const TerminalDescription description = ReadTerminalDescription();

@@ -2,24 +2,24 @@
 // and reads its keyboard.
 //
 // StartTerminalConsole opens /dev/tty (so it works with standard input and output
-// redirected), puts it in raw mode with the signal keys kept (Ctrl-C is the break key, Ctrl-Z
-// suspends) and starts the console with the equipment word of a colour or a monochrome 80x25
-// adapter; its first update, before the program first waits, clears the visible area once and
-// draws the screen at the terminal's top-left corner, in one write. From then on the terminal
-// is handed back as it was found, however the program ends:
-// Halt and RunError (through dos::SetHandBack), a return from main or exit (atexit), the break
-// key, and every signal whose default action ends a program (SIGTERM, SIGHUP, SIGQUIT,
-// SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, the real-time signals and the rest, and the crash
-// signals SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP), which is raised again
-// with its default action after the hand-back, so the program ends with that signal's status.
-// A signal the program was started with ignored stays ignored. SIGKILL cannot be caught: after
-// it the terminal stays as the program left it (`stty sane` and `tput cnorm` mend it). The
-// hand-back restores the terminal's modes first and waits at most a short time for a terminal
-// that has stopped reading, so that it can never keep the program from ending. In a background
-// process group (started with &, sent on with bg, run by timeout) the program stops when it would
-// take the terminal, as every full-screen program does, and an ending signal ends it there as
-// well: the hand-back then undoes only what the program itself changed and the terminal still
-// shows, never the modes or the screen of the program that has the terminal in the foreground.
+// redirected, or closed: its descriptors are never 0, 1 or 2), puts it in raw mode with the signal
+// keys kept (Ctrl-C is the break key, Ctrl-Z suspends) and starts the console with the equipment
+// word of a colour or a monochrome 80x25 adapter; its first update, before the program first waits,
+// clears the visible area once and draws the screen at the terminal's top-left corner, in one
+// write. From then on the terminal is handed back as it was found, however the program ends: Halt
+// and RunError (through dos::SetHandBack), a return from main or exit (atexit), the break key, and
+// every signal whose default action ends a program (SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM,
+// SIGUSR1, SIGUSR2, the real-time signals and the rest, and the crash signals SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP), which is raised again with its default action after
+// the hand-back, so the program ends with that signal's status. A signal the program was started
+// with ignored stays ignored. SIGKILL cannot be caught: after it the terminal stays as the program
+// left it (`stty sane` and `tput cnorm` mend it). The hand-back restores the terminal's modes first
+// and waits at most a short time for a terminal that has stopped reading, so that it can never keep
+// the program from ending. In a background process group (started with &, sent on with bg, run by
+// timeout) the program stops when it would take the terminal, as every full-screen program does,
+// and an ending signal ends it there as well: the hand-back then undoes only what the program
+// itself changed and the terminal still shows, never the modes or the screen of the program that
+// has the terminal in the foreground.
 //
 // Keys: at most 15 keys wait unread, as in the PC's keyboard buffer; a key that arrives when
 // the buffer is full is dropped. While the terminal is smaller than 80x25 it shows a notice

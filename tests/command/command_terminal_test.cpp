@@ -1,0 +1,48 @@
+// The dirpick command and the terminal it is given: its standard output closed, a terminal too
+// small for the screen, terminal types it refuses or falls back on, no terminal at all, and a
+// cursor that was hidden before it ran.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::FixtureDir;
+using test_support::HostEntry;
+using test_support::ScreenUse;
+namespace xterm = test_support::xterm;
+
+const std::vector<HostEntry> kFiles = {{"readme.txt"}, {"notes.txt"}};
+
+// dirpick started by bash in dir after a line of shell (which may change its streams), its
+// standard output and error captured unless that line changes them.
+test_support::LaunchOptions CommandRun(const std::string& dir, const std::string& shell_line,
+                                       const std::vector<std::string>& extra_env = {}) {
+  test_support::LaunchOptions run = test_support::XtermRun({}, dir, extra_env);
+  run.argv = {"/bin/bash", "-c", shell_line + " exec \"$0\"", DIRPICK_COMMAND_PATH};
+  run.capture_stdout = true;
+  run.capture_stderr = true;
+  return run;
+}
+
+class CommandTerminal : public test_support::SessionTest {
+ protected:
+  FixtureDir dir_{kFiles};
+};
+
+// With standard output closed the terminal does not take its number: the path picked is not
+// printed on the terminal, and the pick does not count as a success.
+TEST_F(CommandTerminal, StandardOutputClosedPrintsNothingOnTheTerminal) {
+  Start(CommandRun(dir_.Path(), "exec >&-;"));
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
+  ASSERT_TRUE(term_.Send(xterm::kEnter));
+  ASSERT_NO_FATAL_FAILURE(ExpectHandedBack(ScreenUse::kAlternateLeft));
+  EXPECT_NE(term_.Exit().code, 0);
+  EXPECT_EQ(term_.ScreenText().find("notes.txt"), std::string::npos) << term_.ScreenText();
+}
+
+}  // namespace
