@@ -166,7 +166,8 @@ bool StartTerminalConsole(const TerminalSetup& setup) {
   const bool monochrome =
       (no_color != nullptr && *no_color != '\0') || (description.found && description.colours <= 0);
 
-  // Raw mode, but with the signal keys kept: Ctrl-C is the break key, Ctrl-Z suspends.
+  // Raw mode, but with the signal keys kept: Ctrl-C is the break key (sent as SIGINT, or read
+  // as a byte for break_as_key), Ctrl-Z suspends.
   termios raw = terminal.saved_modes;
   raw.c_iflag &=
       ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -177,6 +178,11 @@ bool StartTerminalConsole(const TerminalSetup& setup) {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  terminal.break_byte = -1;
+  if (setup.break_as_key && raw.c_cc[VINTR] != _POSIX_VDISABLE) {
+    terminal.break_byte = raw.c_cc[VINTR];
+    raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  }
   terminal.raw_modes = raw;
 
   // The alternate screen where the terminal has one; without, the hand-back erases what was

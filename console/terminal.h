@@ -64,6 +64,13 @@ struct TerminalSetup {
   // modifier keys and presses outside the 80x25 screen are dropped. While mouse reports are
   // on, CSI M always begins a mouse report, whatever the terminal's key strings say.
   bool mouse = false;
+  // Read the break key (the terminal's interrupt character, Ctrl-C) as a key instead of having
+  // the terminal send SIGINT to its whole foreground process group: while the program runs the
+  // terminal's VINTR is off (on again at every hand-back), and the byte is acted on as the break
+  // key, exactly as SIGINT is (which, sent by other means, still is the break key). For a
+  // program that a shell runs from a key binding in the shell's own process group, so that the
+  // shell does not take the break for itself and throw away the line being typed.
+  bool break_as_key = false;
 };
 
 // Starts the console on the controlling terminal, shown the way setup asks. Without one (or

@@ -56,9 +56,10 @@ struct TerminalState {
   int wake_read_fd = -1;  // self-pipe: signal handlers write, WaitForInput polls
   int wake_write_fd = -1;
   int esc_delay_ms = kDefaultEscDelayMs;
-  Renderer renderer;                         // what the terminal shows
-  KeyParser parser;                          // keys begun but not finished
-  KeyBuffer buffer;                          // keys decoded and not yet handed out
+  int break_byte = -1;  // the interrupt character read as the break key (break_as_key); -1 none
+  Renderer renderer;    // what the terminal shows
+  KeyParser parser;     // keys begun but not finished
+  KeyBuffer buffer;     // keys decoded and not yet handed out
   std::vector<KeyEvent> decoded;             // keys one read completed, reused
   std::int64_t last_byte_ms = 0;             // monotonic time of the last bytes read
   LastPress last_press;                      // for telling a double press

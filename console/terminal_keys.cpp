@@ -72,6 +72,25 @@ void FileKeys(std::vector<KeyEvent>& keys) {
   keys.clear();
 }
 
+// Acts on the interrupt character among bytes read, where it is read as the break key: as the
+// terminal does before it sends SIGINT, the keys typed before it are dropped, those waiting and
+// those begun; the break is then noted as the SIGINT handler notes it. Returns where the bytes
+// to take in start: after the last interrupt character, or 0 when there is none.
+std::size_t TakeBreakBytes(const char* bytes, std::size_t length) {
+  if (terminal.break_byte < 0) return 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (static_cast<unsigned char>(bytes[i]) == terminal.break_byte) start = i + 1;
+  }
+  if (start == 0) return 0;
+  terminal.buffer = KeyBuffer{};
+  terminal.decoded.clear();
+  ResetKeyParser(terminal.parser);
+  NoteBreak();
+  terminal.break_pending = 1;
+  return start;
+}
+
 // Reads every byte the terminal has ready, without waiting, and files the keys they complete.
 // Keys are taken in as soon as the program looks (before every key is handed out, and all
 // through a pause), so a key is dropped when it arrives at a full buffer, as on the PC, not
@@ -83,7 +102,9 @@ void PullKeys() {
     const ssize_t n = read(terminal.tty_fd, bytes, sizeof bytes);
     if (n > 0) {
       const std::int64_t now_ms = NowMs();
-      FeedKeyBytes(terminal.parser, std::string_view(bytes, static_cast<std::size_t>(n)),
+      const std::size_t length = static_cast<std::size_t>(n);
+      const std::size_t start = TakeBreakBytes(bytes, length);
+      FeedKeyBytes(terminal.parser, std::string_view(bytes + start, length - start),
                    terminal.decoded);
       PlaceMouseEvents(terminal.decoded, now_ms);
       FileKeys(terminal.decoded);
@@ -128,6 +149,7 @@ KeyEvent WaitKey() {
       return {KeyEvent::Kind::kBreak, 0};
     }
     PullKeys();
+    if (terminal.break_pending) continue;  // read as a key (break_as_key)
     if (terminal.resize_pending || terminal.resume_pending) {
       if (!Present()) dos::RunError(dos::kErrorWriteFault);
     }

@@ -1,5 +1,6 @@
 // The key bindings of `dirpick --shell` in real interactive bash, zsh and fish, each in its emacs
-// and its vi key map: Alt-I inserts the path picked at the cursor.
+// and its vi key map: Alt-I inserts the path picked at the cursor, and Ctrl-C in the picker
+// cancels the pick and leaves the line being typed as it was, still open for editing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -114,6 +115,21 @@ TEST_P(ShellBindings, AltIInsertsThePathAtTheCursor) {
   term_.Settle(150ms, 2s);
   ASSERT_TRUE(term_.Send("@\r"));
   ASSERT_NO_FATAL_FAILURE(WaitForRow("@my file.txt@"));
+  ASSERT_NO_FATAL_FAILURE(EndShell());
+}
+
+// Ctrl-C cancels the pick; the line typed before Alt-I is still there and takes more typing.
+TEST_P(ShellBindings, CtrlCInThePickerKeepsTheLine) {
+  ASSERT_NO_FATAL_FAILURE(StartShell());
+  ASSERT_TRUE(term_.Send("echo kept"));
+  term_.Settle(100ms, 2s);
+  ASSERT_TRUE(term_.Send("\x1bi"));
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
+  ASSERT_TRUE(term_.Send(xterm::kCtrlC));
+  ASSERT_TRUE(term_.WaitUntil([&] { return !term_.AltScreenActive(); }, test_support::kLimit));
+  term_.Settle(150ms, 2s);
+  ASSERT_TRUE(term_.Send("-line\r"));
+  ASSERT_NO_FATAL_FAILURE(WaitForRow("kept-line"));
   ASSERT_NO_FATAL_FAILURE(EndShell());
 }
 

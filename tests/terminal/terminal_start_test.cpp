@@ -46,4 +46,43 @@ TEST_F(TerminalStart, NeverTakesTheStandardStreamsNumbers) {
   EXPECT_EQ(term_.Exit().code, 0);
 }
 
+// Whether the break key reaches the program as a key or as SIGINT to the terminal's whole
+// foreground process group, and what the shell that started the program (in that group) sees.
+struct BreakCase {
+  const char* name;
+  const char* args;        // the probe's setup
+  bool shell_interrupted;  // the shell got SIGINT too
+};
+
+void PrintTo(const BreakCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class BreakKey : public test_support::SessionTest, public testing::WithParamInterface<BreakCase> {};
+
+// Ctrl-C ends the probe as the break key either way (status 255, the terminal as found); read as
+// a key it reaches the probe alone, so that the shell which waits for it is not interrupted.
+TEST_P(BreakKey, EndsTheProgramAndReachesTheShellOnlyAsASignal) {
+  test_support::LaunchOptions run = test_support::XtermRun({}, "");
+  run.argv = {"/bin/bash", "-c",
+              std::string("trap 'echo shell-interrupted' INT; \"$0\" ") + GetParam().args +
+                  "; echo \"status $?\"",
+              TERMINAL_PROBE_PATH};
+  Start(run);
+  ASSERT_NO_FATAL_FAILURE(WaitForText("Ready"));
+  ASSERT_TRUE(term_.Send("\x03"));
+  ASSERT_NO_FATAL_FAILURE(ExpectHandedBack());
+  const std::string screen = term_.ScreenText();
+  EXPECT_NE(screen.find("status 255"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("shell-interrupted") != std::string::npos, GetParam().shell_interrupted)
+      << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, BreakKey,
+                         testing::Values(BreakCase{"AsSignal", "", true},
+                                         BreakCase{"AsKey", "breakkey", false}),
+                         [](const testing::TestParamInfo<BreakCase>& info) {
+                           return info.param.name;
+                         });
+
 }  // namespace
