@@ -298,11 +298,17 @@ void WriteGlyph(Renderer& r, const GlyphTable& glyphs, std::uint8_t glyph, std::
 }
 
 constexpr std::string_view kNotice = "Please enlarge the terminal to at least 80x25.";
+constexpr std::string_view kNoticeHint = "Press Esc to leave.";
 
 // Shows the notice that asks for a larger terminal, cut to the terminal's width.
 void ShowNotice(Renderer& r, std::string& out) {
   out += kResetAndClear;
   out += NoticeFor(r.terminal_columns);
+  const std::string_view hint = NoticeHintFor(r.use, r.terminal_rows, r.terminal_columns);
+  if (!hint.empty()) {
+    out += "\r\n";
+    out += hint;
+  }
   // What the terminal shows is unknown from here, all but the notice and the cursor's
   // visibility, which the notice leaves as it was.
   const int cursor_shown = r.term_cursor_shown;
@@ -548,6 +554,11 @@ bool IsTooSmall(int rows, int columns) {
 
 std::string_view NoticeFor(int columns) {
   return kNotice.substr(0, static_cast<std::size_t>(columns > 0 ? columns : 0));
+}
+
+std::string_view NoticeHintFor(const TerminalUse& use, int rows, int columns) {
+  if (!use.notice_names_esc || rows < 2) return {};
+  return kNoticeHint.substr(0, static_cast<std::size_t>(columns > 0 ? columns : 0));
 }
 
 bool UsesAlternateScreen(const TerminalUse& use) {

@@ -37,6 +37,9 @@ struct TerminalUse {
   bool clear_at_end = false;
   bool centered = false;  // the 80x25 screen stands in the middle of a larger terminal
   bool mouse = false;     // the terminal's mouse reports are on while the program runs
+  // The notice for a terminal too small for the screen says on a second line that Esc leaves
+  // (for a program that Esc ends while the notice shows).
+  bool notice_names_esc = false;
 };
 
 // What the terminal's erase functions do, as its terminfo entry tells; the defaults assume
@@ -120,7 +123,8 @@ void NoteHandedBack(Renderer& renderer);
 void ResumeRenderer(Renderer& renderer);
 // Appends to out the bytes that bring the terminal from the front copy to the image, and makes
 // the image the front copy. Nothing is appended when nothing changed. A terminal smaller than
-// 80x25 gets a one-line notice asking to enlarge it instead, sent once per size. Runs of blank
+// 80x25 gets a one-line notice asking to enlarge it instead, sent once per size (with a second
+// line saying that Esc leaves, for a use that names Esc). Runs of blank
 // cells are erased rather than written where that is shorter and the terminal fills erased
 // cells exactly as the blanks are to look: in the current colours on a terminal that erases
 // with its background colour, or, on the monochrome adapter, in normal text; a clear that leaves

@@ -41,6 +41,9 @@ bool IsTooSmall(int rows, int columns);
 
 // The notice that asks for a larger terminal, cut to a terminal's width.
 std::string_view NoticeFor(int columns);
+// The notice's second line, which tells how to leave, cut to a terminal's width: empty unless
+// the use asks for it and the terminal has a second row.
+std::string_view NoticeHintFor(const TerminalUse& use, int rows, int columns);
 
 // True when the program draws on the alternate screen.
 bool UsesAlternateScreen(const TerminalUse& use);

@@ -23,7 +23,7 @@
 //
 // Keys: at most 15 keys wait unread, as in the PC's keyboard buffer; a key that arrives when
 // the buffer is full is dropped. While the terminal is smaller than 80x25 it shows a notice
-// and keys wait unread until the screen is in view again.
+// and keys wait unread until the screen is in view again (Esc aside, where the setup asks).
 //
 // A program that hands its result back to a shell (a picker command) asks, through
 // TerminalSetup, for the other way of showing the console: on the alternate screen, so that the
@@ -71,6 +71,11 @@ struct TerminalSetup {
   // program that a shell runs from a key binding in the shell's own process group, so that the
   // shell does not take the break for itself and throw away the line being typed.
   bool break_as_key = false;
+  // While the terminal is too small for the screen, Esc ends the program with this exit status
+  // (the terminal handed back first, as for dos::Halt), and the notice says so on its second
+  // line; a program sets the status its Esc gives anyway. -1 (the default): Esc waits with the
+  // other keys until the screen is in view again. The break key works either way.
+  int too_small_esc_exit_code = -1;
 };
 
 // Starts the console on the controlling terminal, shown the way setup asks. Without one (or

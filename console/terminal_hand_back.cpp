@@ -309,14 +309,19 @@ std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int term
   const int rows = terminal_rows > 0 ? terminal_rows : r.terminal_rows;
   const int columns = terminal_columns > 0 ? terminal_columns : r.terminal_columns;
   const bool too_small = IsTooSmall(rows, columns);
+  const std::string_view hint = NoticeHintFor(r.use, rows, columns);
   if (too_small && !r.notice_shown) {
     n = PutText(kResetAndClear, out, n, capacity);
     n = PutText(NoticeFor(columns), out, n, capacity);
+    if (!hint.empty()) {
+      n = PutText("\r\n", out, n, capacity);
+      n = PutText(hint, out, n, capacity);
+    }
   }
   n = PutText("\x1b[0m\x1b[?25h", out, n, capacity);
   int target_row = 0;  // 0-based row that the cursor goes to
   if (too_small || r.notice_shown) {
-    target_row = 1;
+    target_row = hint.empty() ? 1 : 2;
   } else if (r.front_known) {
     // A cell counts as blank when it shows as a blank in 07h would: on the monochrome adapter
     // that includes the attributes that show the same (and every invisible cell).

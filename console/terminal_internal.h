@@ -56,6 +56,7 @@ struct TerminalState {
   int wake_read_fd = -1;  // self-pipe: signal handlers write, WaitForInput polls
   int wake_write_fd = -1;
   int esc_delay_ms = kDefaultEscDelayMs;
+  int too_small_esc_exit_code = -1;  // Esc's exit status while the notice shows; -1 none
   int break_byte = -1;  // the interrupt character read as the break key (break_as_key); -1 none
   Renderer renderer;    // what the terminal shows
   KeyParser parser;     // keys begun but not finished
@@ -122,7 +123,7 @@ void UninstallHandlers();
 // Backend: waits for the next key, redrawing at once when the terminal is resized or resumed.
 // While the terminal is too small to show the screen, keys wait in the buffer unread, so that
 // nothing acts unseen; they act once the screen is in view again. The break key and Ctrl-Z
-// work all the same.
+// work all the same, and so does Esc where the setup gives it an exit status.
 KeyEvent WaitKey();
 // Backend: drops the keys typed ahead, in the parser and in the terminal's input queue.
 void DiscardTypeahead();

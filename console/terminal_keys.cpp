@@ -34,6 +34,16 @@ bool TerminalTooSmall() {
          terminal.renderer.terminal_columns < kScreenColumns;
 }
 
+// True when an Esc waits in the buffer.
+bool EscWaits() {
+  const KeyBuffer& buffer = terminal.buffer;
+  for (std::size_t i = 0; i < buffer.count; ++i) {
+    const KeyEvent& key = buffer.keys[(buffer.first + i) % buffer.keys.size()];
+    if (key.kind == KeyEvent::Kind::kChar && key.code == 0x1B) return true;
+  }
+  return false;
+}
+
 // Puts the mouse events among decoded keys onto the 80x25 screen, as they arrived at now_ms:
 // the terminal's cell less the screen's offset; an event outside the screen, or while the
 // terminal is too small to show it, is dropped. A press on the cell of the single press before
@@ -154,6 +164,9 @@ KeyEvent WaitKey() {
       if (!Present()) dos::RunError(dos::kErrorWriteFault);
     }
     KeyBuffer& buffer = terminal.buffer;
+    if (TerminalTooSmall() && terminal.too_small_esc_exit_code >= 0 && EscWaits()) {
+      dos::Halt(terminal.too_small_esc_exit_code);
+    }
     if (buffer.count > 0 && !TerminalTooSmall()) {
       const KeyEvent key = buffer.keys[buffer.first];
       buffer.first = (buffer.first + 1) % buffer.keys.size();

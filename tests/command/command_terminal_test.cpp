@@ -45,4 +45,40 @@ TEST_F(CommandTerminal, StandardOutputClosedPrintsNothingOnTheTerminal) {
   EXPECT_EQ(term_.ScreenText().find("notes.txt"), std::string::npos) << term_.ScreenText();
 }
 
+// A way out while the terminal is too small for the screen.
+struct SmallTerminalCase {
+  const char* name;
+  std::string_view key;
+  int status;
+};
+
+void PrintTo(const SmallTerminalCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class SmallTerminal : public CommandTerminal,
+                      public testing::WithParamInterface<SmallTerminalCase> {};
+
+// On 80x24, the size most terminals open with, the notice says how to get out, and Esc (as
+// Ctrl-C) ends the command while it shows, with the status it gives in the picker.
+TEST_P(SmallTerminal, EscAndCtrlCEndTheCommandWhileTheNoticeShows) {
+  test_support::LaunchOptions run = CommandRun(dir_.Path(), "");
+  run.rows = 24;
+  Start(run);
+  ASSERT_NO_FATAL_FAILURE(WaitForText("Please enlarge the terminal to at least 80x25."));
+  EXPECT_EQ(term_.RowText(1), "Press Esc to leave.") << term_.ScreenText();
+  ASSERT_TRUE(term_.Send(GetParam().key));
+  ASSERT_NO_FATAL_FAILURE(ExpectHandedBack(ScreenUse::kAlternateLeft));
+  EXPECT_TRUE(term_.Exit().exited);
+  EXPECT_EQ(term_.Exit().code, GetParam().status);
+  EXPECT_EQ(term_.CapturedStdout(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SmallTerminal,
+                         testing::Values(SmallTerminalCase{"Esc", xterm::kEsc, 1},
+                                         SmallTerminalCase{"CtrlC", xterm::kCtrlC, 130}),
+                         [](const testing::TestParamInfo<SmallTerminalCase>& info) {
+                           return info.param.name;
+                         });
+
 }  // namespace
