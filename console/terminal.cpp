@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "console/backend.h"
 #include "console/console.h"
@@ -70,15 +71,53 @@ void Bell(int) {
 
 constexpr Backend kTerminalBackend = {&Present, &WaitKey, &DiscardTypeahead, &Bell, &Sleep};
 
-// Writes one line on standard error.
-void SayOnStderr(const char* line) {
-  WriteInTime(STDERR_FILENO, line, std::strlen(line), NowMs() + kFinalUpdateMs);
+// Writes one line on standard error, after the setup's prefix where it has one (a sentence's
+// first word then in lower case).
+void SayOnStderr(std::string line) {
+  if (terminal.message_prefix != nullptr && !line.empty()) {
+    const bool word = line.size() > 1 && line[1] >= 'a' && line[1] <= 'z';  // not "TERM"
+    if (word && line[0] >= 'A' && line[0] <= 'Z') line[0] = static_cast<char>(line[0] - 'A' + 'a');
+    line.insert(0, terminal.message_prefix);
+  }
+  WriteInTime(STDERR_FILENO, line.data(), line.size(), NowMs() + kFinalUpdateMs);
+}
+
+// A TERM value as a message shows it: printable ASCII as it is, every other byte as '?', cut
+// after 40 bytes, so that a hostile value can send nothing to the terminal.
+std::string ShownTerm(const char* term) {
+  std::string shown;
+  for (const char* c = term; *c != '\0'; ++c) {
+    if (shown.size() == 40) return shown + "...";
+    shown += *c >= 0x20 && *c < 0x7F ? *c : '?';
+  }
+  return shown;
+}
+
+// What the setup says about the terminal TERM names before anything is drawn: a refusal of one
+// that cannot show a full screen (returned, for the start to give up with), or a note on the
+// fallback for an unknown one (written here); empty when there is nothing to say.
+std::string JudgeTerminal(const TerminalSetup& setup, const TerminalDescription& description) {
+  const char* term = std::getenv("TERM");
+  const bool has_term = term != nullptr && *term != '\0';
+  if (setup.refuse_dumb_terminal && has_term &&
+      (std::strcmp(term, "dumb") == 0 || (description.found && !description.moves_cursor))) {
+    return "This program needs a full-screen terminal: TERM=" + ShownTerm(term) +
+           " cannot move its cursor.\n";
+  }
+  if (setup.note_fallback && !description.found) {
+    std::string note = has_term ? "TERM=" + ShownTerm(term) + " has no terminfo entry"
+                                : std::string("TERM is not set");
+    note += ": drawing with plain ANSI sequences";
+    note += setup.alternate_screen ? ", without the alternate screen.\n" : ".\n";
+    SayOnStderr(note);
+  }
+  return "";
 }
 
 // Undoes a start that failed after the terminal was opened: the modes as they were found, the
 // handlers, the self-pipe and the descriptor gone, so the process is as before the call; then
 // says why in one line on standard error.
-bool AbandonStart(const char* why) {
+bool AbandonStart(const std::string& why) {
   if (terminal.tty_fd >= 0 && terminal.raw_on) {
     tcsetattr(terminal.tty_fd, TCSANOW, &terminal.saved_modes);
     terminal.raw_on = 0;
@@ -141,6 +180,7 @@ bool StartTerminalConsole() {
 }
 
 bool StartTerminalConsole(const TerminalSetup& setup) {
+  terminal.message_prefix = setup.message_prefix;
   // Non-blocking, so that keys can be taken in whenever the program looks and no write can
   // keep the program from ending; the waits are the backend's own polls.
   const int fd = AboveStandardStreams(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
@@ -162,6 +202,8 @@ bool StartTerminalConsole(const TerminalSetup& setup) {
   terminal.esc_delay_ms = EscDelayFromEnvironment(std::getenv("ESCDELAY"));
 
   const TerminalDescription description = ReadTerminalDescription();
+  const std::string refusal = JudgeTerminal(setup, description);
+  if (!refusal.empty()) return AbandonStart(refusal);
   const char* no_color = std::getenv("NO_COLOR");
   const bool monochrome =
       (no_color != nullptr && *no_color != '\0') || (description.found && description.colours <= 0);

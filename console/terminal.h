@@ -76,11 +76,21 @@ struct TerminalSetup {
   // line; a program sets the status its Esc gives anyway. -1 (the default): Esc waits with the
   // other keys until the screen is in view again. The break key works either way.
   int too_small_esc_exit_code = -1;
+  // Refuse a terminal that cannot show a full screen: TERM=dumb, or one whose terminfo entry
+  // cannot move the cursor (no cup). The start then draws nothing, says so in one line on
+  // standard error and returns false. Off: such a terminal gets the ANSI sequences regardless.
+  bool refuse_dumb_terminal = false;
+  // Where TERM is unset or names no terminfo entry, say in one line on standard error, before
+  // anything is drawn, which fallback is used: plain ANSI sequences (and no alternate screen).
+  bool note_fallback = false;
+  // The start's lines on standard error begin with this (a command's "dirpick: "), the first
+  // letter of the message then in lower case; nullptr: as they are.
+  const char* message_prefix = nullptr;
 };
 
 // Starts the console on the controlling terminal, shown the way setup asks. Without one (or
-// when it cannot be set up) it draws nothing, writes one line on standard error and returns
-// false; the caller should then exit with status 1.
+// when it cannot be set up, or the setup refuses it) it draws nothing, writes one line on
+// standard error and returns false; the caller should then exit with status 1 (a command: 2).
 bool StartTerminalConsole(const TerminalSetup& setup);
 // The same with the default setup: the test driver's way.
 bool StartTerminalConsole();

@@ -228,14 +228,19 @@ void InstallHandlers() {
 }
 
 void UninstallHandlers() {
-  for (int sig : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT})
-    signal(sig, SIG_DFL);
-  ForEachEndingSignal([](int sig) {
+  // Only the backend's own handlers go: a start that gives up before it installed them leaves
+  // the program's as they were.
+  const auto uninstall = [](int sig, void (*handler)(int)) {
     struct sigaction current;
-    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == &OnEndingSignal) {
+    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == handler) {
       signal(sig, SIG_DFL);
     }
-  });
+  };
+  uninstall(SIGINT, &OnInterrupt);
+  uninstall(SIGWINCH, &OnResize);
+  uninstall(SIGTSTP, &OnSuspend);
+  uninstall(SIGCONT, &OnContinue);
+  ForEachEndingSignal([&uninstall](int sig) { uninstall(sig, &OnEndingSignal); });
   stack_t none{};
   none.ss_flags = SS_DISABLE;
   sigaltstack(&none, nullptr);

@@ -55,6 +55,7 @@ struct TerminalState {
   termios raw_modes{};    // the modes used while the program runs
   int wake_read_fd = -1;  // self-pipe: signal handlers write, WaitForInput polls
   int wake_write_fd = -1;
+  const char* message_prefix = nullptr;  // begins the start's lines on standard error; or none
   int esc_delay_ms = kDefaultEscDelayMs;
   int too_small_esc_exit_code = -1;  // Esc's exit status while the notice shows; -1 none
   int break_byte = -1;  // the interrupt character read as the break key (break_as_key); -1 none
@@ -112,8 +113,8 @@ void TakeTerminalBack();
 // ignored (as nohup leaves SIGHUP) stays ignored: it cannot end the program, so there is
 // nothing to hand back for it.
 void InstallHandlers();
-// Puts every signal the backend handles back to its default action and drops the alternate
-// stack, for a start that failed half-way.
+// Puts every signal the backend has its handler on back to its default action and drops the
+// alternate stack, for a start that failed half-way.
 void UninstallHandlers();
 // The terminal has gone away (its window closed, the line hung up): end at once, as a hangup.
 [[noreturn]] void EndForLostTerminal();
@@ -137,6 +138,7 @@ void Sleep(int ms);
 // parser as they are read), whether it has an alternate screen, and what its erasing does.
 struct TerminalDescription {
   bool found = false;
+  bool moves_cursor = false;                      // it has cursor addressing (cup)
   int colours = -1;                               // -1 when it has none at all
   TerminalErase erase;                            // bce, el and ech
   char enter_alternate[kScreenSwitchBytes] = {};  // smcup without its padding; empty: none
@@ -148,9 +150,9 @@ struct TerminalDescription {
 GlyphMode GlyphModeOfLocale();
 // Reads the terminfo entry of TERM: the number of colours, the key strings, which go to the key
 // parser, the strings that enter and leave the alternate screen, kept only when both are
-// there, and what its erasing does: whether it fills cells with the current background colour
-// (bce), and erases to the end of the line (el) and characters in place (ech). Without an
-// entry none of that is assumed.
+// there, whether it can move the cursor, and what its erasing does: whether it fills cells with the
+// current background colour (bce), and erases to the end of the line (el) and characters in place
+// (ech). Without an entry none of that is assumed.
 TerminalDescription ReadTerminalDescription();
 
 }  // namespace console

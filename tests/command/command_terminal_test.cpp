@@ -81,4 +81,62 @@ INSTANTIATE_TEST_SUITE_P(Keys, SmallTerminal,
                            return info.param.name;
                          });
 
+// A TERM value and what the command makes of it.
+struct TermCase {
+  const char* name;
+  const char* term;  // "" for no TERM at all
+  bool picks;        // the picker opens; otherwise the command refuses the terminal
+  const char* said;  // the line on standard error
+};
+
+void PrintTo(const TermCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TerminalTypes : public CommandTerminal, public testing::WithParamInterface<TermCase> {};
+
+// A terminal that cannot move its cursor is refused with status 2 before anything is drawn; an
+// unknown terminal or none gets the plain ANSI fallback, which one line says before the picker
+// opens on the normal screen, erased at the end.
+TEST_P(TerminalTypes, RefuseOrSayWhichFallbackIsUsed) {
+  const TermCase& c = GetParam();
+  test_support::LaunchOptions run = CommandRun(dir_.Path(), "");
+  run.env = test_support::BaseEnvironment(c.term, {"ESCDELAY=25", "LANG=C.UTF-8"});
+  Start(run);
+  if (c.picks) {
+    ASSERT_NO_FATAL_FAILURE(WaitForPicker());
+    ASSERT_TRUE(term_.Send(xterm::kEsc));
+  }
+  ASSERT_NO_FATAL_FAILURE(ExpectHandedBack(ScreenUse::kNormalOnly));
+  EXPECT_EQ(term_.Exit().code, c.picks ? 1 : 2);
+  EXPECT_EQ(term_.CapturedStderr(), c.said);
+  if (!c.picks) {
+    EXPECT_EQ(term_.Output(), "") << "nothing drawn";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TerminalTypes,
+    testing::Values(
+        TermCase{"Dumb", "dumb", false,
+                 "dirpick: this program needs a full-screen terminal: TERM=dumb cannot move its "
+                 "cursor.\n"},
+        TermCase{"Unknown", "no-such-terminal", true,
+                 "dirpick: TERM=no-such-terminal has no terminfo entry: drawing with plain ANSI "
+                 "sequences, without the alternate screen.\n"},
+        TermCase{"Unset", "", true,
+                 "dirpick: TERM is not set: drawing with plain ANSI sequences, without the "
+                 "alternate screen.\n"}),
+    [](const testing::TestParamInfo<TermCase>& info) { return info.param.name; });
+
+// Without a controlling terminal the command says so in its own words, with its name first.
+TEST(CommandWithoutTerminal, SaysSoWithItsNameAndStatusTwo) {
+  FixtureDir dir(kFiles);
+  const test_support::DetachedRun run =
+      test_support::RunWithoutTerminal(CommandRun(dir.Path(), ""), test_support::kLimit);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status.code, 2);
+  EXPECT_EQ(run.err, "dirpick: this program needs a terminal: no controlling terminal found.\n");
+}
+
 }  // namespace
