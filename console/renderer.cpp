@@ -300,9 +300,24 @@ void WriteGlyph(Renderer& r, const GlyphTable& glyphs, std::uint8_t glyph, std::
 constexpr std::string_view kNotice = "Please enlarge the terminal to at least 80x25.";
 constexpr std::string_view kNoticeHint = "Press Esc to leave.";
 
+// Appends the bytes that erase the visible area and put the cursor home. The first clear after
+// the start or a resume may scroll what another program showed into the terminal's history,
+// where terminals keep what they clear (the user can still scroll back to it); once the
+// program's own frame is in view, a use that erases at the end so as to leave nothing erases in
+// place, so that no frame of it is kept there either.
+void AppendClear(const Renderer& r, std::string& out) {
+  if (!r.use.clear_at_end || !r.frame_in_view) {
+    out += "\x1b[H\x1b[2J";
+    return;
+  }
+  char bytes[32];
+  out.append(bytes, PutEraseInPlace(r.terminal_rows, r.terminal_columns, bytes, 0, sizeof bytes));
+}
+
 // Shows the notice that asks for a larger terminal, cut to the terminal's width.
 void ShowNotice(Renderer& r, std::string& out) {
-  out += kResetAndClear;
+  out += "\x1b[0m";
+  AppendClear(r, out);
   out += NoticeFor(r.terminal_columns);
   const std::string_view hint = NoticeHintFor(r.use, r.terminal_rows, r.terminal_columns);
   if (!hint.empty()) {
@@ -374,11 +389,12 @@ bool IsChanged(const Renderer& r, const Wanted& wanted, int i) {
 void ClearArea(Renderer& r, int style, std::string& out) {
   const bool monochrome = r.color_mode == ColorMode::kMonochrome;
   if (style < 0) {
-    out += kResetAndClear;
+    out += "\x1b[0m";
+    AppendClear(r, out);
     r.term_style = monochrome ? 0 : -1;  // plain = monochrome normal
   } else {
     SetStyle(r, static_cast<std::uint8_t>(style), out);
-    out += "\x1b[H\x1b[2J";
+    AppendClear(r, out);
   }
   r.front_known = style >= 0;
   if (r.front_known) {
@@ -572,6 +588,20 @@ std::string_view SwitchString(const char (&text)[kScreenSwitchBytes]) {
   return {text, length};
 }
 
+std::size_t PutEraseInPlace(int rows, int columns, char* out, std::size_t length,
+                            std::size_t capacity) {
+  for (char c : std::string_view("\x1b[")) {
+    if (length < capacity) out[length++] = c;
+  }
+  length = PutNumber(rows > 0 ? rows : kScreenRows, out, length, capacity);
+  if (length < capacity) out[length++] = ';';
+  length = PutNumber(columns > 0 ? columns : kScreenColumns, out, length, capacity);
+  for (char c : std::string_view("H\x1b[1J\x1b[H")) {
+    if (length < capacity) out[length++] = c;
+  }
+  return length;
+}
+
 std::size_t PutNumber(int n, char* out, std::size_t length, std::size_t capacity) {
   char digits[12];
   int count = 0;
@@ -626,6 +656,7 @@ void ForgetTerminal(Renderer& renderer) {
 
 void NoteHandedBack(Renderer& renderer) {
   renderer.modes_pending = true;
+  renderer.frame_in_view = false;
 }
 
 void ResumeRenderer(Renderer& renderer) {
@@ -643,6 +674,7 @@ void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out)
   if (r.modes_pending) EnterModes(r, out);
   if (IsTooSmall(r.terminal_rows, r.terminal_columns)) {
     if (!r.notice_shown) ShowNotice(r, out);
+    r.frame_in_view = true;
     return;
   }
   if (r.notice_shown) {
@@ -660,6 +692,7 @@ void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out)
   WantedCells(r, image, wanted);
   if (!r.clear_first) {
     DrawCells(r, glyphs, wanted, image, out);
+    r.frame_in_view = true;
     return;
   }
   // After a clear in the default colours every cell is drawn, as without one; a clear that
@@ -681,6 +714,7 @@ void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out)
     out += blank_out;
     r = blank;
   }
+  r.frame_in_view = true;
 }
 
 }  // namespace console

@@ -45,7 +45,8 @@ struct TerminalUse {
 // What the terminal's erase functions do, as its terminfo entry tells; the defaults assume
 // none of it. The renderer erases runs of blank cells instead of writing them where the
 // terminal can and the erased cells look exactly as the written blanks would. Clearing the
-// whole visible area (CSI 2J) it always does.
+// whole visible area (CSI 2J, or CSI 1J from the last cell to keep it out of the terminal's
+// history) it always does.
 struct TerminalErase {
   // Erasing fills the cells with the current background colour (terminfo bce); without it they
   // take the terminal's default colours, which no colour of the screen is.
@@ -89,10 +90,13 @@ struct Renderer {
   // mapping, so attributes that look alike compare equal).
   std::array<std::uint8_t, kScreenColumns * kScreenRows> front_glyph{};
   std::array<std::uint8_t, kScreenColumns * kScreenRows> front_style{};
-  bool front_known = false;     // false: the next frame redraws every cell
-  bool drawn = false;           // a frame was sent since the start: the program shows something
-  bool clear_first = false;     // the next frame first clears the terminal's visible area
-  bool notice_shown = false;    // the "enlarge the terminal" notice is what the terminal shows
+  bool front_known = false;   // false: the next frame redraws every cell
+  bool drawn = false;         // a frame was sent since the start: the program shows something
+  bool clear_first = false;   // the next frame first clears the terminal's visible area
+  bool notice_shown = false;  // the "enlarge the terminal" notice is what the terminal shows
+  // What the program drew is in view (since the first frame after the start or a hand-back): a
+  // use that erases at the end clears it in place, never into the terminal's history.
+  bool frame_in_view = false;
   int term_cursor_row = -1;     // where the terminal's cursor is; -1 unknown
   int term_cursor_column = -1;  // 0..79, 80 after writing the last column; -1 unknown
   int term_cursor_shown = -1;   // 1 shown, 0 hidden, -1 unknown
@@ -148,7 +152,8 @@ inline constexpr std::size_t kHandBackBytes = 128 + kScreenSwitchBytes;
 // shown nothing yet, only default colours and a visible cursor. On the alternate screen: the
 // string that leaves it, which brings the normal screen back with its contents and its cursor,
 // then default colours and a visible cursor. On the normal screen with clear_at_end: default
-// colours, the visible area erased, the cursor home and visible. Otherwise what was shown stays:
+// colours, the visible area erased in place (not scrolled into the terminal's history), the
+// cursor home and visible. Otherwise what was shown stays:
 // default colours, a visible cursor, and the cursor at the start of the line below the lowest shown
 // row holding anything but blanks in attribute 07h (below the screen's last row, a line break moves
 // it on, scrolling the terminal by one line from its last row). terminal_rows and terminal_columns

@@ -15,6 +15,13 @@ namespace console {
 
 // Plain style, cursor home, visible area cleared.
 inline constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[H\x1b[2J";
+// Appends into a fixed buffer the bytes that erase the whole visible area of a terminal of the
+// given size without scrolling it into the terminal's history, as some terminals (tmux among
+// them) keep what CSI 2J clears: the cursor to the last cell, CSI 1J (erase up to the cursor),
+// the cursor home. Returns the new length.
+std::size_t PutEraseInPlace(int rows, int columns, char* out, std::size_t length,
+                            std::size_t capacity);
+
 // The xterm mouse reports: button presses and releases (1000), with coordinates in the SGR form
 // (1006), which has no limit on the coordinates; off in the reverse order.
 inline constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";

@@ -306,7 +306,11 @@ std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int term
   }
   if (r.use.clear_at_end) {
     n = PutText("\x1b[0m", out, n, capacity);
-    if (modes_on) n = PutText("\x1b[2J\x1b[H", out, n, capacity);
+    if (modes_on) {
+      n = PutEraseInPlace(terminal_rows > 0 ? terminal_rows : r.terminal_rows,
+                          terminal_columns > 0 ? terminal_columns : r.terminal_columns, out, n,
+                          capacity);
+    }
     return PutText("\x1b[?25h", out, n, capacity);
   }
   // Nothing of the program's is in view yet: the cursor stays where it is.

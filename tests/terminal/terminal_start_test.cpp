@@ -3,9 +3,11 @@
 // Esc while the terminal is too small, terminals it refuses or falls back on, the cursor's
 // visibility as found, and what a terminal without an alternate screen keeps in its history.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/pty_vterm.h"
@@ -84,5 +86,85 @@ INSTANTIATE_TEST_SUITE_P(Setups, BreakKey,
                          [](const testing::TestParamInfo<BreakCase>& info) {
                            return info.param.name;
                          });
+
+// ---- What tmux keeps in its history ---------------------------------------------------------
+
+constexpr const char* kTmux = "/usr/bin/tmux";
+
+// A tmux server of the test's own, in the foreground (-D) on a socket in a temporary folder,
+// ended with the test; each tmux command runs with a time limit.
+class TmuxHistory : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(kTmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed (tools/ensure-deps.sh)";
+    socket_ = folder_.Path() + "/socket";
+    test_support::LaunchOptions run;
+    run.argv = {kTmux, "-D", "-S", socket_, "-f", "/dev/null"};
+    run.env = test_support::BaseEnvironment("xterm-256color", {"LANG=C.UTF-8"});
+    std::string error;
+    ASSERT_TRUE(server_.Start(run, &error)) << error;
+    struct stat socket_stat {};
+    ASSERT_TRUE(server_.WaitUntil([&] { return stat(socket_.c_str(), &socket_stat) == 0; }, kLimit))
+        << "the tmux server did not start";
+  }
+  void TearDown() override {
+    if (!socket_.empty() && server_.Running()) {
+      Tmux({"kill-server"});
+      server_.WaitForExit(kLimit);
+    }
+  }
+  // Runs a tmux command against the server; returns what it printed.
+  std::string Tmux(const std::vector<std::string>& args) {
+    test_support::LaunchOptions run;
+    run.argv = {kTmux, "-S", socket_};
+    run.argv.insert(run.argv.end(), args.begin(), args.end());
+    run.env = test_support::BaseEnvironment("xterm-256color", {"LANG=C.UTF-8"});
+    const test_support::DetachedRun result = test_support::RunWithoutTerminal(run, 5s);
+    EXPECT_FALSE(result.timed_out) << "tmux " << args[0];
+    return result.out;
+  }
+  // Waits until the pane's screen shows the text.
+  void WaitForPaneText(const std::string& text) {
+    std::string screen;
+    ASSERT_TRUE(server_.WaitUntil(
+        [&] {
+          screen = Tmux({"capture-pane", "-p"});
+          if (screen.find(text) != std::string::npos) return true;
+          std::this_thread::sleep_for(20ms);
+          return false;
+        },
+        kLimit))
+        << "no " << text << " in the pane\n"
+        << screen;
+  }
+
+  test_support::FixtureDir folder_;
+  std::string socket_;
+  test_support::PtySession server_;
+};
+
+// On a terminal without an alternate screen the program erases its frames in place, at a resize
+// and at the end, so that tmux, which keeps what a clear of the whole screen takes away, keeps
+// none of them in its history; what the shell showed before the start is kept there.
+TEST_F(TmuxHistory, KeepsNoFrameOfAProgramThatErasesAtTheEnd) {
+  Tmux({"new-session", "-d", "-x", "80", "-y", "25",
+        std::string("printf 'shell before\\n'; exec env TERM=vt220 ESCDELAY=25 ") +
+            TERMINAL_PROBE_PATH + " alternate",
+        ";", "set-option", "-g", "remain-on-exit", "on"});
+  ASSERT_NO_FATAL_FAILURE(WaitForPaneText("Ready"));
+  Tmux({"resize-window", "-x", "90", "-y", "30"});
+  Tmux({"send-keys", "a"});
+  ASSERT_NO_FATAL_FAILURE(WaitForPaneText("61"));  // read after the redraw for the resize
+  Tmux({"send-keys", "q"});
+  ASSERT_TRUE(server_.WaitUntil(
+      [&] {
+        return Tmux({"display-message", "-p", "#{pane_dead}"}) == "1\n";
+      },
+      kLimit));
+  const std::string history = Tmux({"capture-pane", "-p", "-S", "-", "-E", "-1"});
+  EXPECT_EQ(history.find("Ready"), std::string::npos) << history;
+  EXPECT_EQ(history.find("61"), std::string::npos) << history;
+  EXPECT_NE(history.find("shell before"), std::string::npos) << history;
+}
 
 }  // namespace
