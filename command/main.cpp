@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
   setup.refuse_dumb_terminal = true;
   setup.note_fallback = true;
   setup.message_prefix = "dirpick: ";
+  setup.keep_cursor_visibility = true;
   if (!console::StartTerminalConsole(setup)) return 2;  // it has said why on standard error
   console::SetBreakExitCode(130);
   dirpick::InitDirpick();

@@ -343,11 +343,19 @@ void PlaceScreen(Renderer& r) {
   r.offset_column = (r.terminal_columns - kScreenColumns) / 2;
 }
 
-// Appends the bytes that enter the alternate screen and turn mouse reports on, as the use asks.
+// Appends the bytes that enter the alternate screen and turn mouse reports on, as the use asks,
+// and the query about the cursor where it is due: after the switch, so that a terminal that
+// takes the query's bytes for text shows them where the clear that follows takes them away,
+// and before the cursor is hidden, so that the answer tells how the program found it.
 void EnterModes(Renderer& r, std::string& out) {
   if (UsesAlternateScreen(r.use)) out += SwitchString(r.use.enter_alternate);
   if (r.use.mouse) out += kMouseOn;
   r.modes_pending = false;
+  if (r.cursor_query_pending) {
+    out += kCursorQuery;
+    r.cursor_query_pending = false;
+    r.answers_awaited = true;
+  }
 }
 
 // The cells as the terminal is to show them.
@@ -577,6 +585,16 @@ std::string_view NoticeHintFor(const TerminalUse& use, int rows, int columns) {
   return kNoticeHint.substr(0, static_cast<std::size_t>(columns > 0 ? columns : 0));
 }
 
+std::string_view CursorAsFound(const Renderer& renderer) {
+  return renderer.found_cursor_shown == 0 ? "\x1b[?25l" : "\x1b[?25h";
+}
+
+void NoteTerminalAnswers(Renderer& renderer, int cursor_report, bool attributes_reported) {
+  if (cursor_report == 1 || cursor_report == 3) renderer.found_cursor_shown = 1;
+  if (cursor_report == 2 || cursor_report == 4) renderer.found_cursor_shown = 0;
+  if (attributes_reported) renderer.answers_awaited = false;
+}
+
 bool UsesAlternateScreen(const TerminalUse& use) {
   return use.enter_alternate[0] != '\0' && use.leave_alternate[0] != '\0';
 }
@@ -631,6 +649,7 @@ void ResetRenderer(Renderer& renderer, ColorMode color_mode, GlyphMode glyph_mod
   renderer.terminal_columns = columns;
   renderer.clear_first = true;
   renderer.modes_pending = true;
+  renderer.cursor_query_pending = use.ask_cursor;
   PlaceScreen(renderer);
 }
 

@@ -40,6 +40,10 @@ struct TerminalUse {
   // The notice for a terminal too small for the screen says on a second line that Esc leaves
   // (for a program that Esc ends while the notice shows).
   bool notice_names_esc = false;
+  // The first frame asks the terminal whether its cursor is shown (DECRQM for mode 25, then a
+  // request for its attributes, which every terminal answers, so that an answer that will not
+  // come is known not to), and the hand-back leaves the cursor as the answer says.
+  bool ask_cursor = false;
 };
 
 // What the terminal's erase functions do, as its terminfo entry tells; the defaults assume
@@ -97,14 +101,18 @@ struct Renderer {
   // What the program drew is in view (since the first frame after the start or a hand-back): a
   // use that erases at the end clears it in place, never into the terminal's history.
   bool frame_in_view = false;
-  int term_cursor_row = -1;     // where the terminal's cursor is; -1 unknown
-  int term_cursor_column = -1;  // 0..79, 80 after writing the last column; -1 unknown
-  int term_cursor_shown = -1;   // 1 shown, 0 hidden, -1 unknown
-  int term_style = -1;          // the style the terminal is set to; -1 unknown
+  bool cursor_query_pending = false;  // the next frame asks about the cursor (ask_cursor)
+  bool answers_awaited = false;       // asked, and the attributes' report has not come yet
+  int found_cursor_shown = -1;        // the cursor as found: 1 shown, 0 hidden, -1 not known
+  int term_cursor_row = -1;           // where the terminal's cursor is; -1 unknown
+  int term_cursor_column = -1;        // 0..79, 80 after writing the last column; -1 unknown
+  int term_cursor_shown = -1;         // 1 shown, 0 hidden, -1 unknown
+  int term_style = -1;                // the style the terminal is set to; -1 unknown
 };
 
 // Starts a renderer for a terminal that shows unknown content: the first frame enters the
-// alternate screen and turns mouse reports on where the use asks for them, clears the visible
+// alternate screen and turns mouse reports on where the use asks for them (and asks about the
+// cursor where it asks for that), clears the visible
 // area and draws every cell. Until then the program has shown nothing, and a hand-back leaves
 // the cursor where it is.
 void ResetRenderer(Renderer& renderer, ColorMode color_mode, GlyphMode glyph_mode,
@@ -143,6 +151,11 @@ void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out)
 // program shows nothing now (before its first frame, or after a hand-back for a stop). Returns
 // the length. Allocates nothing and touches no global state, so it may run in a signal handler.
 std::size_t FormatBackgroundHandBack(const Renderer& renderer, char* out, std::size_t capacity);
+
+// Notes the terminal's answers to the first frame's query: its report of the cursor's
+// visibility (DECRPM's state: 1 or 3 shown, 2 or 4 hidden, anything else not known; -1 none
+// came) and whether the report of its attributes, which comes after, has come.
+void NoteTerminalAnswers(Renderer& renderer, int cursor_report, bool attributes_reported);
 
 // Room enough for any hand-back sequence.
 inline constexpr std::size_t kHandBackBytes = 128 + kScreenSwitchBytes;

@@ -52,6 +52,13 @@ std::string_view NoticeFor(int columns);
 // the use asks for it and the terminal has a second row.
 std::string_view NoticeHintFor(const TerminalUse& use, int rows, int columns);
 
+// The query the first frame sends for ask_cursor: DECRQM for mode 25, then DA1.
+inline constexpr std::string_view kCursorQuery = "\x1b[?25$p\x1b[c";
+
+// The bytes that leave the cursor as the hand-back is to: hidden where the terminal said it was
+// hidden when the program started, shown otherwise.
+std::string_view CursorAsFound(const Renderer& renderer);
+
 // True when the program draws on the alternate screen.
 bool UsesAlternateScreen(const TerminalUse& use);
 

@@ -86,6 +86,11 @@ struct TerminalSetup {
   // The start's lines on standard error begin with this (a command's "dirpick: "), the first
   // letter of the message then in lower case; nullptr: as they are.
   const char* message_prefix = nullptr;
+  // Ask the terminal with the first frame whether its cursor is shown (DECRQM for mode 25),
+  // and leave it so at every hand-back: a cursor hidden before the program ran is hidden after
+  // it. A terminal that does not say gets a visible cursor, as without; the end waits a short
+  // time at most for answers not yet read, so that none reaches the shell as typed text.
+  bool keep_cursor_visibility = false;
 };
 
 // Starts the console on the controlling terminal, shown the way setup asks. Without one (or
@@ -95,11 +100,11 @@ bool StartTerminalConsole(const TerminalSetup& setup);
 // The same with the default setup: the test driver's way.
 bool StartTerminalConsole();
 
-// Hands the terminal back now: restores its modes, default colours and a visible cursor, and
-// turns mouse reports off. On the normal screen (the default) it first brings the terminal up
-// to date and leaves the cursor at the start of the line below the lowest row showing anything;
-// the alternate screen is left, and a screen that is to leave nothing erased. Only the first
-// call does anything; later ones return at once.
+// Hands the terminal back now: restores its modes, default colours and a visible cursor (or
+// the cursor as found, with keep_cursor_visibility), and turns mouse reports off. On the normal
+// screen (the default) it first brings the terminal up to date and leaves the cursor at the start
+// of the line below the lowest row showing anything; the alternate screen is left, and a screen
+// that is to leave nothing erased. Only the first call does anything; later ones return at once.
 void HandBackTerminal();
 
 // The Esc delay in milliseconds for an ESCDELAY value (nullptr when unset): a whole number

@@ -266,6 +266,9 @@ bool InForeground() {
 
 void HandBackTerminal() {
   if (terminal.handed_back.load() || terminal.tty_fd < 0) return;
+  // The answers to a query about the cursor are waited for a short time, so that the hand-back
+  // knows how to leave it and no answer reaches the shell as typed text after the end.
+  if (terminal.renderer.answers_awaited && InForeground()) AwaitAnswers(kAnswerWaitMs);
   // What the program showed last is what stays in view; a terminal that has stopped reading
   // gets a short time for it, then the hand-back goes on without. A screen that the hand-back
   // leaves or erases needs no last update, and neither does a terminal that another program
@@ -285,7 +288,9 @@ std::size_t FormatBackgroundHandBack(const Renderer& renderer, char* out, std::s
   if (UsesAlternateScreen(r.use))
     n = PutText(SwitchString(r.use.leave_alternate), out, n, capacity);
   n = PutText("\x1b[0m", out, n, capacity);
-  if (r.term_cursor_shown != 1) n = PutText("\x1b[?25h", out, n, capacity);
+  if (r.term_cursor_shown != (r.found_cursor_shown == 0 ? 0 : 1)) {
+    n = PutText(CursorAsFound(r), out, n, capacity);
+  }
   return n;
 }
 
@@ -302,7 +307,8 @@ std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int term
     // state from the time the alternate screen was entered, its visibility included on some
     // terminals, and whatever hid it then must not hide it now.
     if (modes_on) n = PutText(SwitchString(r.use.leave_alternate), out, n, capacity);
-    return PutText("\x1b[0m\x1b[?25h", out, n, capacity);
+    n = PutText("\x1b[0m", out, n, capacity);
+    return PutText(CursorAsFound(r), out, n, capacity);
   }
   if (r.use.clear_at_end) {
     n = PutText("\x1b[0m", out, n, capacity);
@@ -311,10 +317,13 @@ std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int term
                           terminal_columns > 0 ? terminal_columns : r.terminal_columns, out, n,
                           capacity);
     }
-    return PutText("\x1b[?25h", out, n, capacity);
+    return PutText(CursorAsFound(r), out, n, capacity);
   }
   // Nothing of the program's is in view yet: the cursor stays where it is.
-  if (!r.drawn) return PutText("\x1b[0m\x1b[?25h", out, n, capacity);
+  if (!r.drawn) {
+    n = PutText("\x1b[0m", out, n, capacity);
+    return PutText(CursorAsFound(r), out, n, capacity);
+  }
   const int rows = terminal_rows > 0 ? terminal_rows : r.terminal_rows;
   const int columns = terminal_columns > 0 ? terminal_columns : r.terminal_columns;
   const bool too_small = IsTooSmall(rows, columns);
@@ -327,7 +336,8 @@ std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int term
       n = PutText(hint, out, n, capacity);
     }
   }
-  n = PutText("\x1b[0m\x1b[?25h", out, n, capacity);
+  n = PutText("\x1b[0m", out, n, capacity);
+  n = PutText(CursorAsFound(r), out, n, capacity);
   int target_row = 0;  // 0-based row that the cursor goes to
   if (too_small || r.notice_shown) {
     target_row = hint.empty() ? 1 : 2;

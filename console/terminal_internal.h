@@ -30,6 +30,9 @@ namespace console {
 inline constexpr int kHandBackWriteMs = 100;
 // The longest the last update before the hand-back may wait for the terminal.
 inline constexpr int kFinalUpdateMs = 1000;
+// The longest the hand-back waits for the terminal's answers to the query about its cursor (a
+// terminal over a slow link may take a while; one that answers nothing at all costs this once).
+inline constexpr int kAnswerWaitMs = 300;
 
 // The keys that wait unread, in arrival order: at most the PC keyboard buffer's 15 keystrokes
 // (an extended key counts once); a key that finds the buffer full is dropped.
@@ -126,6 +129,9 @@ void UninstallHandlers();
 // nothing acts unseen; they act once the screen is in view again. The break key and Ctrl-Z
 // work all the same, and so does Esc where the setup gives it an exit status.
 KeyEvent WaitKey();
+// Reads the terminal's bytes for at most the given time, until the answers to the query about
+// the cursor have come (the keys among them are dropped: the program is ending).
+void AwaitAnswers(int ms);
 // Backend: drops the keys typed ahead, in the parser and in the terminal's input queue.
 void DiscardTypeahead();
 // Backend: waits the given time (the console has presented the screen already), taking in the

@@ -82,6 +82,15 @@ void FileKeys(std::vector<KeyEvent>& keys) {
   keys.clear();
 }
 
+// Hands the terminal's answers that the parser noted to the renderer.
+void TakeAnswers() {
+  KeyParser& parser = terminal.parser;
+  if (parser.cursor_report < 0 && !parser.attributes_reported) return;
+  NoteTerminalAnswers(terminal.renderer, parser.cursor_report, parser.attributes_reported);
+  parser.cursor_report = -1;
+  parser.attributes_reported = false;
+}
+
 // Acts on the interrupt character among bytes read, where it is read as the break key: as the
 // terminal does before it sends SIGINT, the keys typed before it are dropped, those waiting and
 // those begun; the break is then noted as the SIGINT handler notes it. Returns where the bytes
@@ -116,6 +125,7 @@ void PullKeys() {
       const std::size_t start = TakeBreakBytes(bytes, length);
       FeedKeyBytes(terminal.parser, std::string_view(bytes + start, length - start),
                    terminal.decoded);
+      TakeAnswers();
       PlaceMouseEvents(terminal.decoded, now_ms);
       FileKeys(terminal.decoded);
       terminal.last_byte_ms = now_ms;
@@ -174,6 +184,24 @@ KeyEvent WaitKey() {
       return key;
     }
     WaitForInput(-1);
+  }
+}
+
+void AwaitAnswers(int ms) {
+  const std::int64_t deadline = NowMs() + ms;
+  while (terminal.renderer.answers_awaited) {
+    const std::int64_t left = deadline - NowMs();
+    if (left <= 0) return;
+    pollfd fd = {terminal.tty_fd, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left)) < 0 && errno != EINTR) return;
+    char bytes[256];
+    const ssize_t n = read(terminal.tty_fd, bytes, sizeof bytes);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n <= 0) return;
+    FeedKeyBytes(terminal.parser, std::string_view(bytes, static_cast<std::size_t>(n)),
+                 terminal.decoded);
+    terminal.decoded.clear();
+    TakeAnswers();
   }
 }
 

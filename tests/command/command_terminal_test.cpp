@@ -129,6 +129,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "alternate screen.\n"}),
     [](const testing::TestParamInfo<TermCase>& info) { return info.param.name; });
 
+// A cursor hidden before the command ran is hidden after it: the terminal (libvterm here, which
+// answers as xterm does) tells the command how it found the cursor. Shown before, it is shown
+// after, as every other test checks.
+TEST_F(CommandTerminal, ACursorHiddenBeforeIsHiddenAfter) {
+  Start(CommandRun(dir_.Path(), "printf '\\033[?25l' >/dev/tty;"));
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
+  ASSERT_TRUE(term_.Send(xterm::kEsc));
+  ASSERT_TRUE(term_.WaitForExit(test_support::kLimit)) << term_.ScreenText();
+  EXPECT_EQ(term_.Exit().code, 1);
+  EXPECT_FALSE(term_.AltScreenActive());
+  EXPECT_FALSE(term_.CursorVisible());
+  EXPECT_TRUE(test_support::SameTermios(term_.TermiosBefore(), term_.TermiosNow()));
+}
+
 // Without a controlling terminal the command says so in its own words, with its name first.
 TEST(CommandWithoutTerminal, SaysSoWithItsNameAndStatusTwo) {
   FixtureDir dir(kFiles);

@@ -568,6 +568,39 @@ TEST(Renderer, ClearsOfTheProgramsOwnFrameScrollNothingIntoHistory) {
   }
 }
 
+// A use that asks about the cursor sends the query once, with the first frame, after entering
+// the alternate screen and before hiding the cursor; the hand-back leaves the cursor as the
+// terminal's answer says, and shown when no answer came.
+TEST(Renderer, CursorIsLeftAsTheTerminalFoundIt) {
+  struct Case {
+    const char* name;
+    int report;  // the state DECRPM gave; -1 none came
+    const char* cursor;
+  };
+  const Case cases[] = {
+      {"hidden", 2, "\x1b[?25l"},
+      {"shown", 1, "\x1b[?25h"},
+      {"no answer", -1, "\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    console::TerminalUse use = Use(Screen::kAlternate);
+    use.ask_cursor = true;
+    Rig rig(25, 80, use);
+    TestScreen screen;
+    screen.Put(3, 3, "x", 0x07);
+    screen.cursor_shown = false;
+    const std::string first = rig.Render(screen);
+    EXPECT_EQ(first.rfind(std::string(kEnterAlternate) + "\x1b[?25$p\x1b[c\x1b[?25l", 0), 0u)
+        << c.name << ": " << testing::PrintToString(first);
+    EXPECT_TRUE(rig.renderer.answers_awaited) << c.name;
+    console::NoteTerminalAnswers(rig.renderer, c.report, true);
+    EXPECT_FALSE(rig.renderer.answers_awaited) << c.name;
+    screen.Put(4, 3, "y", 0x07);
+    EXPECT_EQ(rig.Render(screen).find("$p"), std::string::npos) << c.name << ": asked once";
+    EXPECT_EQ(rig.HandBack(), kLeaveAlternate + std::string("\x1b[0m") + c.cursor) << c.name;
+  }
+}
+
 TEST(Renderer, HandBackBytesOfEachSetup) {
   struct Case {
     const char* name;
