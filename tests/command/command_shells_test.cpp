@@ -93,8 +93,21 @@ class ShellBindings : public test_support::SessionTest,
         << "no row reads " << text << "\n"
         << term_.ScreenText();
   }
-  // Ends the shell.
-  void EndShell() {
+  // In the shell, types the start of a line, opens the picker with Alt-I, ends the pick with a
+  // key, types the rest of the line and Enter, and waits for the row the command line prints;
+  // then ends the shell.
+  void PickWhileTyping(std::string_view before, std::string_view key, std::string_view after,
+                       const std::string& printed) {
+    ASSERT_NO_FATAL_FAILURE(StartShell());
+    ASSERT_TRUE(term_.Send(before));
+    term_.Settle(100ms, 2s);
+    ASSERT_TRUE(term_.Send("\x1bi"));
+    ASSERT_NO_FATAL_FAILURE(WaitForPicker());
+    ASSERT_TRUE(term_.Send(key));
+    ASSERT_TRUE(term_.WaitUntil([&] { return !term_.AltScreenActive(); }, test_support::kLimit));
+    term_.Settle(150ms, 2s);
+    ASSERT_TRUE(term_.Send(std::string(after) + "\r"));
+    ASSERT_NO_FATAL_FAILURE(WaitForRow(printed));
     ASSERT_TRUE(term_.Send("exit\r"));
     ASSERT_TRUE(term_.WaitForExit(test_support::kLimit)) << term_.ScreenText();
   }
@@ -105,32 +118,12 @@ class ShellBindings : public test_support::SessionTest,
 
 // Alt-I opens the picker; Enter inserts the path, quoted, at the cursor, in insert mode still.
 TEST_P(ShellBindings, AltIInsertsThePathAtTheCursor) {
-  ASSERT_NO_FATAL_FAILURE(StartShell());
-  ASSERT_TRUE(term_.Send("echo @"));
-  term_.Settle(100ms, 2s);
-  ASSERT_TRUE(term_.Send("\x1bi"));
-  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
-  ASSERT_TRUE(term_.Send(xterm::kEnter));
-  ASSERT_TRUE(term_.WaitUntil([&] { return !term_.AltScreenActive(); }, test_support::kLimit));
-  term_.Settle(150ms, 2s);
-  ASSERT_TRUE(term_.Send("@\r"));
-  ASSERT_NO_FATAL_FAILURE(WaitForRow("@my file.txt@"));
-  ASSERT_NO_FATAL_FAILURE(EndShell());
+  ASSERT_NO_FATAL_FAILURE(PickWhileTyping("echo @", xterm::kEnter, "@", "@my file.txt@"));
 }
 
 // Ctrl-C cancels the pick; the line typed before Alt-I is still there and takes more typing.
 TEST_P(ShellBindings, CtrlCInThePickerKeepsTheLine) {
-  ASSERT_NO_FATAL_FAILURE(StartShell());
-  ASSERT_TRUE(term_.Send("echo kept"));
-  term_.Settle(100ms, 2s);
-  ASSERT_TRUE(term_.Send("\x1bi"));
-  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
-  ASSERT_TRUE(term_.Send(xterm::kCtrlC));
-  ASSERT_TRUE(term_.WaitUntil([&] { return !term_.AltScreenActive(); }, test_support::kLimit));
-  term_.Settle(150ms, 2s);
-  ASSERT_TRUE(term_.Send("-line\r"));
-  ASSERT_NO_FATAL_FAILURE(WaitForRow("kept-line"));
-  ASSERT_NO_FATAL_FAILURE(EndShell());
+  ASSERT_NO_FATAL_FAILURE(PickWhileTyping("echo kept", xterm::kCtrlC, "-line", "kept-line"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, ShellBindings, testing::ValuesIn(kShells),
