@@ -69,6 +69,12 @@ int main(int argc, char** argv) {
   setup.alternate_screen = true;
   setup.centered = true;
   setup.mouse = request.mouse;
+  setup.break_as_key = true;          // a shell's key binding keeps its line on Ctrl-C
+  setup.too_small_esc_exit_code = 1;  // Esc cancels, as in the picker
+  setup.refuse_dumb_terminal = true;
+  setup.note_fallback = true;
+  setup.message_prefix = "dirpick: ";
+  setup.keep_cursor_visibility = true;
   if (!console::StartTerminalConsole(setup)) return 2;  // it has said why on standard error
   console::SetBreakExitCode(130);
   dirpick::InitDirpick();

@@ -21,7 +21,8 @@ __dirpick_insert() {
   READLINE_LINE=${READLINE_LINE:0:READLINE_POINT}$picked${READLINE_LINE:READLINE_POINT}
   READLINE_POINT=$((READLINE_POINT + ${#picked}))
 }
-bind -x '"\ei": __dirpick_insert'
+bind -m emacs -x '"\ei": __dirpick_insert'
+bind -m vi-insert -x '"\ei": __dirpick_insert'
 )snippet";
   }
   if (shell == "zsh") {
@@ -36,7 +37,8 @@ __dirpick_insert() {
   zle reset-prompt
 }
 zle -N __dirpick_insert
-bindkey '\ei' __dirpick_insert
+bindkey -M emacs '\ei' __dirpick_insert
+bindkey -M viins '\ei' __dirpick_insert
 )snippet";
   }
   if (shell == "fish") {
@@ -48,6 +50,7 @@ function __dirpick_insert
     commandline --function repaint
 end
 bind \ei __dirpick_insert
+bind -M insert \ei __dirpick_insert
 )snippet";
   }
   return "";

@@ -116,6 +116,26 @@ bool IsFinalByte(unsigned char b) {
   return b >= 0x40 && b <= 0x7E;
 }
 
+// Notes a complete sequence that is one of the terminal's answers to the backend's queries:
+// the report of mode 25 (CSI ? 25 ; Ps $ y) or of the device's attributes (CSI ? ... c). False
+// for every other sequence.
+bool NoteAnswer(KeyParser& p, std::string_view seq) {
+  constexpr std::string_view kCursorReport = "\x1b[?25;";
+  if (seq.size() == kCursorReport.size() + 3 &&
+      seq.substr(0, kCursorReport.size()) == kCursorReport && seq[seq.size() - 2] == '$' &&
+      seq.back() == 'y') {
+    const char state = seq[kCursorReport.size()];
+    if (state < '0' || state > '4') return false;
+    p.cursor_report = state - '0';
+    return true;
+  }
+  if (seq.size() >= 4 && seq[1] == '[' && seq[2] == '?' && seq.back() == 'c') {
+    p.attributes_reported = true;
+    return true;
+  }
+  return false;
+}
+
 // Decodes a complete CSI or SS3 sequence into a key; false for a sequence no key has.
 bool DecodeSequence(std::string_view seq, KeyEvent& key) {
   const char introducer = seq[1];
@@ -255,7 +275,11 @@ void ContinueSequence(KeyParser& p, unsigned char b, std::vector<KeyEvent>& out)
     KeyEvent key;
     const bool decoded =
         p.mouse && seq[2] == '<' ? DecodeSgrMouse(seq, key) : DecodeSequence(seq, key);
-    if (decoded) out.push_back(key);
+    if (decoded) {
+      out.push_back(key);
+    } else {
+      NoteAnswer(p, seq);
+    }
     ResetKeyParser(p);  // a sequence no key has is swallowed whole
     return;
   }

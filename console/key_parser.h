@@ -29,9 +29,15 @@ struct KeyParser {
   bool discarding = false;                 // dropping an overlong sequence up to its end
   bool mouse = false;                      // the terminal was asked for mouse reports: decode them
   bool in_x10 = false;  // pending holds CSI M and the first raw bytes of a mouse report
+  // The terminal's answers to the backend's queries, which are no keys: the last report of the
+  // cursor's visibility (DECRPM for mode 25: 1 or 3 shown, 2 or 4 hidden, 0 not known; -1 none
+  // since the caller took it), and whether a report of the device's attributes (DA1) came.
+  int cursor_report = -1;
+  bool attributes_reported = false;
 };
 
-// Clears what is pending; the terminal's own key strings and the mouse setting stay.
+// Clears what is pending; the terminal's own key strings, the mouse setting and the answers
+// noted stay.
 void ResetKeyParser(KeyParser& parser);
 // Adds a key string from the terminal's description; strings that do not start with Esc
 // (they would clash with ordinary keys), a lone Esc and strings over 32 bytes are ignored.
@@ -44,7 +50,8 @@ void AddTerminalKey(KeyParser& parser, std::string_view sequence, KeyEvent event
 // dropped whole. CSI M then always begins a report, even where the terminal's own key strings
 // give it to a key. With it off, mouse reports are ordinary unknown sequences.
 void SetMouseReports(KeyParser& parser, bool on);
-// Feeds bytes as they came from the terminal; the keys they complete are appended to out.
+// Feeds bytes as they came from the terminal; the keys they complete are appended to out. The
+// terminal's answers CSI ? 25 ; Ps $ y and CSI ? ... c are noted in the record instead.
 void FeedKeyBytes(KeyParser& parser, std::string_view bytes, std::vector<KeyEvent>& out);
 // Tells the parser that the Esc delay has passed with no more bytes: a lone Esc becomes the
 // Esc key; a sequence or character left unfinished is dropped.

@@ -298,11 +298,32 @@ void WriteGlyph(Renderer& r, const GlyphTable& glyphs, std::uint8_t glyph, std::
 }
 
 constexpr std::string_view kNotice = "Please enlarge the terminal to at least 80x25.";
+constexpr std::string_view kNoticeHint = "Press Esc to leave.";
+
+// Appends the bytes that erase the visible area and put the cursor home. The first clear after
+// the start or a resume may scroll what another program showed into the terminal's history,
+// where terminals keep what they clear (the user can still scroll back to it); once the
+// program's own frame is in view, a use that erases at the end so as to leave nothing erases in
+// place, so that no frame of it is kept there either.
+void AppendClear(const Renderer& r, std::string& out) {
+  if (!r.use.clear_at_end || !r.frame_in_view) {
+    out += "\x1b[H\x1b[2J";
+    return;
+  }
+  char bytes[32];
+  out.append(bytes, PutEraseInPlace(r.terminal_rows, r.terminal_columns, bytes, 0, sizeof bytes));
+}
 
 // Shows the notice that asks for a larger terminal, cut to the terminal's width.
 void ShowNotice(Renderer& r, std::string& out) {
-  out += kResetAndClear;
+  out += "\x1b[0m";
+  AppendClear(r, out);
   out += NoticeFor(r.terminal_columns);
+  const std::string_view hint = NoticeHintFor(r.use, r.terminal_rows, r.terminal_columns);
+  if (!hint.empty()) {
+    out += "\r\n";
+    out += hint;
+  }
   // What the terminal shows is unknown from here, all but the notice and the cursor's
   // visibility, which the notice leaves as it was.
   const int cursor_shown = r.term_cursor_shown;
@@ -322,11 +343,19 @@ void PlaceScreen(Renderer& r) {
   r.offset_column = (r.terminal_columns - kScreenColumns) / 2;
 }
 
-// Appends the bytes that enter the alternate screen and turn mouse reports on, as the use asks.
+// Appends the bytes that enter the alternate screen and turn mouse reports on, as the use asks,
+// and the query about the cursor where it is due: after the switch, so that a terminal that
+// takes the query's bytes for text shows them where the clear that follows takes them away,
+// and before the cursor is hidden, so that the answer tells how the program found it.
 void EnterModes(Renderer& r, std::string& out) {
   if (UsesAlternateScreen(r.use)) out += SwitchString(r.use.enter_alternate);
   if (r.use.mouse) out += kMouseOn;
   r.modes_pending = false;
+  if (r.cursor_query_pending) {
+    out += kCursorQuery;
+    r.cursor_query_pending = false;
+    r.answers_awaited = true;
+  }
 }
 
 // The cells as the terminal is to show them.
@@ -368,11 +397,12 @@ bool IsChanged(const Renderer& r, const Wanted& wanted, int i) {
 void ClearArea(Renderer& r, int style, std::string& out) {
   const bool monochrome = r.color_mode == ColorMode::kMonochrome;
   if (style < 0) {
-    out += kResetAndClear;
+    out += "\x1b[0m";
+    AppendClear(r, out);
     r.term_style = monochrome ? 0 : -1;  // plain = monochrome normal
   } else {
     SetStyle(r, static_cast<std::uint8_t>(style), out);
-    out += "\x1b[H\x1b[2J";
+    AppendClear(r, out);
   }
   r.front_known = style >= 0;
   if (r.front_known) {
@@ -550,6 +580,21 @@ std::string_view NoticeFor(int columns) {
   return kNotice.substr(0, static_cast<std::size_t>(columns > 0 ? columns : 0));
 }
 
+std::string_view NoticeHintFor(const TerminalUse& use, int rows, int columns) {
+  if (!use.notice_names_esc || rows < 2) return {};
+  return kNoticeHint.substr(0, static_cast<std::size_t>(columns > 0 ? columns : 0));
+}
+
+std::string_view CursorAsFound(const Renderer& renderer) {
+  return renderer.found_cursor_shown == 0 ? "\x1b[?25l" : "\x1b[?25h";
+}
+
+void NoteTerminalAnswers(Renderer& renderer, int cursor_report, bool attributes_reported) {
+  if (cursor_report == 1 || cursor_report == 3) renderer.found_cursor_shown = 1;
+  if (cursor_report == 2 || cursor_report == 4) renderer.found_cursor_shown = 0;
+  if (attributes_reported) renderer.answers_awaited = false;
+}
+
 bool UsesAlternateScreen(const TerminalUse& use) {
   return use.enter_alternate[0] != '\0' && use.leave_alternate[0] != '\0';
 }
@@ -559,6 +604,20 @@ std::string_view SwitchString(const char (&text)[kScreenSwitchBytes]) {
   while (length < kScreenSwitchBytes && text[length] != '\0')
     ++length;
   return {text, length};
+}
+
+std::size_t PutEraseInPlace(int rows, int columns, char* out, std::size_t length,
+                            std::size_t capacity) {
+  for (char c : std::string_view("\x1b[")) {
+    if (length < capacity) out[length++] = c;
+  }
+  length = PutNumber(rows > 0 ? rows : kScreenRows, out, length, capacity);
+  if (length < capacity) out[length++] = ';';
+  length = PutNumber(columns > 0 ? columns : kScreenColumns, out, length, capacity);
+  for (char c : std::string_view("H\x1b[1J\x1b[H")) {
+    if (length < capacity) out[length++] = c;
+  }
+  return length;
 }
 
 std::size_t PutNumber(int n, char* out, std::size_t length, std::size_t capacity) {
@@ -590,6 +649,7 @@ void ResetRenderer(Renderer& renderer, ColorMode color_mode, GlyphMode glyph_mod
   renderer.terminal_columns = columns;
   renderer.clear_first = true;
   renderer.modes_pending = true;
+  renderer.cursor_query_pending = use.ask_cursor;
   PlaceScreen(renderer);
 }
 
@@ -615,6 +675,7 @@ void ForgetTerminal(Renderer& renderer) {
 
 void NoteHandedBack(Renderer& renderer) {
   renderer.modes_pending = true;
+  renderer.frame_in_view = false;
 }
 
 void ResumeRenderer(Renderer& renderer) {
@@ -632,6 +693,7 @@ void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out)
   if (r.modes_pending) EnterModes(r, out);
   if (IsTooSmall(r.terminal_rows, r.terminal_columns)) {
     if (!r.notice_shown) ShowNotice(r, out);
+    r.frame_in_view = true;
     return;
   }
   if (r.notice_shown) {
@@ -649,6 +711,7 @@ void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out)
   WantedCells(r, image, wanted);
   if (!r.clear_first) {
     DrawCells(r, glyphs, wanted, image, out);
+    r.frame_in_view = true;
     return;
   }
   // After a clear in the default colours every cell is drawn, as without one; a clear that
@@ -670,6 +733,7 @@ void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out)
     out += blank_out;
     r = blank;
   }
+  r.frame_in_view = true;
 }
 
 }  // namespace console

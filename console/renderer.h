@@ -37,12 +37,20 @@ struct TerminalUse {
   bool clear_at_end = false;
   bool centered = false;  // the 80x25 screen stands in the middle of a larger terminal
   bool mouse = false;     // the terminal's mouse reports are on while the program runs
+  // The notice for a terminal too small for the screen says on a second line that Esc leaves
+  // (for a program that Esc ends while the notice shows).
+  bool notice_names_esc = false;
+  // The first frame asks the terminal whether its cursor is shown (DECRQM for mode 25, then a
+  // request for its attributes, which every terminal answers, so that an answer that will not
+  // come is known not to), and the hand-back leaves the cursor as the answer says.
+  bool ask_cursor = false;
 };
 
 // What the terminal's erase functions do, as its terminfo entry tells; the defaults assume
 // none of it. The renderer erases runs of blank cells instead of writing them where the
 // terminal can and the erased cells look exactly as the written blanks would. Clearing the
-// whole visible area (CSI 2J) it always does.
+// whole visible area (CSI 2J, or CSI 1J from the last cell to keep it out of the terminal's
+// history) it always does.
 struct TerminalErase {
   // Erasing fills the cells with the current background colour (terminfo bce); without it they
   // take the terminal's default colours, which no colour of the screen is.
@@ -86,18 +94,25 @@ struct Renderer {
   // mapping, so attributes that look alike compare equal).
   std::array<std::uint8_t, kScreenColumns * kScreenRows> front_glyph{};
   std::array<std::uint8_t, kScreenColumns * kScreenRows> front_style{};
-  bool front_known = false;     // false: the next frame redraws every cell
-  bool drawn = false;           // a frame was sent since the start: the program shows something
-  bool clear_first = false;     // the next frame first clears the terminal's visible area
-  bool notice_shown = false;    // the "enlarge the terminal" notice is what the terminal shows
-  int term_cursor_row = -1;     // where the terminal's cursor is; -1 unknown
-  int term_cursor_column = -1;  // 0..79, 80 after writing the last column; -1 unknown
-  int term_cursor_shown = -1;   // 1 shown, 0 hidden, -1 unknown
-  int term_style = -1;          // the style the terminal is set to; -1 unknown
+  bool front_known = false;   // false: the next frame redraws every cell
+  bool drawn = false;         // a frame was sent since the start: the program shows something
+  bool clear_first = false;   // the next frame first clears the terminal's visible area
+  bool notice_shown = false;  // the "enlarge the terminal" notice is what the terminal shows
+  // What the program drew is in view (since the first frame after the start or a hand-back): a
+  // use that erases at the end clears it in place, never into the terminal's history.
+  bool frame_in_view = false;
+  bool cursor_query_pending = false;  // the next frame asks about the cursor (ask_cursor)
+  bool answers_awaited = false;       // asked, and the attributes' report has not come yet
+  int found_cursor_shown = -1;        // the cursor as found: 1 shown, 0 hidden, -1 not known
+  int term_cursor_row = -1;           // where the terminal's cursor is; -1 unknown
+  int term_cursor_column = -1;        // 0..79, 80 after writing the last column; -1 unknown
+  int term_cursor_shown = -1;         // 1 shown, 0 hidden, -1 unknown
+  int term_style = -1;                // the style the terminal is set to; -1 unknown
 };
 
 // Starts a renderer for a terminal that shows unknown content: the first frame enters the
-// alternate screen and turns mouse reports on where the use asks for them, clears the visible
+// alternate screen and turns mouse reports on where the use asks for them (and asks about the
+// cursor where it asks for that), clears the visible
 // area and draws every cell. Until then the program has shown nothing, and a hand-back leaves
 // the cursor where it is.
 void ResetRenderer(Renderer& renderer, ColorMode color_mode, GlyphMode glyph_mode,
@@ -120,13 +135,27 @@ void NoteHandedBack(Renderer& renderer);
 void ResumeRenderer(Renderer& renderer);
 // Appends to out the bytes that bring the terminal from the front copy to the image, and makes
 // the image the front copy. Nothing is appended when nothing changed. A terminal smaller than
-// 80x25 gets a one-line notice asking to enlarge it instead, sent once per size. Runs of blank
+// 80x25 gets a one-line notice asking to enlarge it instead, sent once per size (with a second
+// line saying that Esc leaves, for a use that names Esc). Runs of blank
 // cells are erased rather than written where that is shorter and the terminal fills erased
 // cells exactly as the blanks are to look: in the current colours on a terminal that erases
 // with its background colour, or, on the monochrome adapter, in normal text; a clear that leaves
 // the whole screen in one such blank, where the screen fills the terminal, leaves only the other
 // cells to write. No update is longer than writing every changed cell would be.
 void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out);
+
+// Writes into out (at most capacity bytes) the hand-back of a program whose process group is in
+// the background, while another program uses the terminal: only what undoes the program's own
+// modes that are still in force (mouse reports off, the alternate screen left, default colours,
+// a cursor it hid shown), nothing that moves the cursor or erases; nothing at all when the
+// program shows nothing now (before its first frame, or after a hand-back for a stop). Returns
+// the length. Allocates nothing and touches no global state, so it may run in a signal handler.
+std::size_t FormatBackgroundHandBack(const Renderer& renderer, char* out, std::size_t capacity);
+
+// Notes the terminal's answers to the first frame's query: its report of the cursor's
+// visibility (DECRPM's state: 1 or 3 shown, 2 or 4 hidden, anything else not known; -1 none
+// came) and whether the report of its attributes, which comes after, has come.
+void NoteTerminalAnswers(Renderer& renderer, int cursor_report, bool attributes_reported);
 
 // Room enough for any hand-back sequence.
 inline constexpr std::size_t kHandBackBytes = 128 + kScreenSwitchBytes;
@@ -136,7 +165,8 @@ inline constexpr std::size_t kHandBackBytes = 128 + kScreenSwitchBytes;
 // shown nothing yet, only default colours and a visible cursor. On the alternate screen: the
 // string that leaves it, which brings the normal screen back with its contents and its cursor,
 // then default colours and a visible cursor. On the normal screen with clear_at_end: default
-// colours, the visible area erased, the cursor home and visible. Otherwise what was shown stays:
+// colours, the visible area erased in place (not scrolled into the terminal's history), the
+// cursor home and visible. Otherwise what was shown stays:
 // default colours, a visible cursor, and the cursor at the start of the line below the lowest shown
 // row holding anything but blanks in attribute 07h (below the screen's last row, a line break moves
 // it on, scrolling the terminal by one line from its last row). terminal_rows and terminal_columns

@@ -15,6 +15,13 @@ namespace console {
 
 // Plain style, cursor home, visible area cleared.
 inline constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[H\x1b[2J";
+// Appends into a fixed buffer the bytes that erase the whole visible area of a terminal of the
+// given size without scrolling it into the terminal's history, as some terminals (tmux among
+// them) keep what CSI 2J clears: the cursor to the last cell, CSI 1J (erase up to the cursor),
+// the cursor home. Returns the new length.
+std::size_t PutEraseInPlace(int rows, int columns, char* out, std::size_t length,
+                            std::size_t capacity);
+
 // The xterm mouse reports: button presses and releases (1000), with coordinates in the SGR form
 // (1006), which has no limit on the coordinates; off in the reverse order.
 inline constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
@@ -41,6 +48,16 @@ bool IsTooSmall(int rows, int columns);
 
 // The notice that asks for a larger terminal, cut to a terminal's width.
 std::string_view NoticeFor(int columns);
+// The notice's second line, which tells how to leave, cut to a terminal's width: empty unless
+// the use asks for it and the terminal has a second row.
+std::string_view NoticeHintFor(const TerminalUse& use, int rows, int columns);
+
+// The query the first frame sends for ask_cursor: DECRQM for mode 25, then DA1.
+inline constexpr std::string_view kCursorQuery = "\x1b[?25$p\x1b[c";
+
+// The bytes that leave the cursor as the hand-back is to: hidden where the terminal said it was
+// hidden when the program started, shown otherwise.
+std::string_view CursorAsFound(const Renderer& renderer);
 
 // True when the program draws on the alternate screen.
 bool UsesAlternateScreen(const TerminalUse& use);

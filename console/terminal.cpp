@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "console/backend.h"
 #include "console/console.h"
@@ -71,16 +72,57 @@ void Bell(int) {
 constexpr Backend kTerminalBackend = {&Present, &WaitKey, &DiscardTypeahead,
                                       &Bell,    &Sleep,   &KeyReady};
 
-// Writes one line on standard error.
-void SayOnStderr(const char* line) {
-  WriteInTime(STDERR_FILENO, line, std::strlen(line), NowMs() + kFinalUpdateMs);
+// Writes one line on standard error, after the setup's prefix where it has one (a sentence's
+// first word then in lower case).
+void SayOnStderr(std::string line) {
+  if (terminal.message_prefix != nullptr && !line.empty()) {
+    const bool word = line.size() > 1 && line[1] >= 'a' && line[1] <= 'z';  // not "TERM"
+    if (word && line[0] >= 'A' && line[0] <= 'Z') line[0] = static_cast<char>(line[0] - 'A' + 'a');
+    line.insert(0, terminal.message_prefix);
+  }
+  WriteInTime(STDERR_FILENO, line.data(), line.size(), NowMs() + kFinalUpdateMs);
+}
+
+// A TERM value as a message shows it: printable ASCII as it is, every other byte as '?', cut
+// after 40 bytes, so that a hostile value can send nothing to the terminal.
+std::string ShownTerm(const char* term) {
+  std::string shown;
+  for (const char* c = term; *c != '\0'; ++c) {
+    if (shown.size() == 40) return shown + "...";
+    shown += *c >= 0x20 && *c < 0x7F ? *c : '?';
+  }
+  return shown;
+}
+
+// What the setup says about the terminal TERM names before anything is drawn: a refusal of one
+// that cannot show a full screen (returned, for the start to give up with), or a note on the
+// fallback for an unknown one (written here); empty when there is nothing to say.
+std::string JudgeTerminal(const TerminalSetup& setup, const TerminalDescription& description) {
+  const char* term = std::getenv("TERM");
+  const bool has_term = term != nullptr && *term != '\0';
+  if (setup.refuse_dumb_terminal && has_term &&
+      (std::strcmp(term, "dumb") == 0 || (description.found && !description.moves_cursor))) {
+    return "This program needs a full-screen terminal: TERM=" + ShownTerm(term) +
+           " cannot move its cursor.\n";
+  }
+  if (setup.note_fallback && !description.found) {
+    std::string note = has_term ? "TERM=" + ShownTerm(term) + " has no terminfo entry"
+                                : std::string("TERM is not set");
+    note += ": drawing with plain ANSI sequences";
+    note += setup.alternate_screen ? ", without the alternate screen.\n" : ".\n";
+    SayOnStderr(note);
+  }
+  return "";
 }
 
 // Undoes a start that failed after the terminal was opened: the modes as they were found, the
 // handlers, the self-pipe and the descriptor gone, so the process is as before the call; then
 // says why in one line on standard error.
-bool AbandonStart(const char* why) {
-  if (terminal.tty_fd >= 0) tcsetattr(terminal.tty_fd, TCSANOW, &terminal.saved_modes);
+bool AbandonStart(const std::string& why) {
+  if (terminal.tty_fd >= 0 && terminal.raw_on) {
+    tcsetattr(terminal.tty_fd, TCSANOW, &terminal.saved_modes);
+    terminal.raw_on = 0;
+  }
   UninstallHandlers();
   dos::SetHandBack(nullptr);
   for (int* fd : {&terminal.wake_read_fd, &terminal.wake_write_fd, &terminal.tty_fd}) {
@@ -89,6 +131,17 @@ bool AbandonStart(const char* why) {
   }
   SayOnStderr(why);
   return false;
+}
+
+// Moves a descriptor of the backend's to number 3 or above, so that a program started with a
+// standard stream closed (dirpick >&-) never writes its output to the terminal or the
+// self-pipe: what it writes there must fail as it would without the backend. Returns the
+// descriptor to use, -1 when it cannot be moved.
+int AboveStandardStreams(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
 }
 
 // Runs at exit, for a program that ends by returning from main.
@@ -118,6 +171,7 @@ bool RenderUpdate() {
 
 bool Present() {
   if (terminal.handed_back.load() || terminal.tty_fd < 0) return true;
+  TakeTerminalBack();
   if (!RenderUpdate()) return true;
   return WriteToTerminal(terminal.frame.data(), terminal.frame.size());
 }
@@ -127,9 +181,10 @@ bool StartTerminalConsole() {
 }
 
 bool StartTerminalConsole(const TerminalSetup& setup) {
+  terminal.message_prefix = setup.message_prefix;
   // Non-blocking, so that keys can be taken in whenever the program looks and no write can
   // keep the program from ending; the waits are the backend's own polls.
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = AboveStandardStreams(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
   if (fd < 0 || !isatty(fd) || tcgetattr(fd, &terminal.saved_modes) != 0) {
     if (fd >= 0) close(fd);
     SayOnStderr("This program needs a terminal: no controlling terminal found.\n");
@@ -140,16 +195,22 @@ bool StartTerminalConsole(const TerminalSetup& setup) {
   if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
     return AbandonStart("This program could not set up its terminal.\n");
   }
-  terminal.wake_read_fd = wake[0];
-  terminal.wake_write_fd = wake[1];
+  terminal.wake_read_fd = AboveStandardStreams(wake[0]);
+  terminal.wake_write_fd = AboveStandardStreams(wake[1]);
+  if (terminal.wake_read_fd < 0 || terminal.wake_write_fd < 0) {
+    return AbandonStart("This program could not set up its terminal.\n");
+  }
   terminal.esc_delay_ms = EscDelayFromEnvironment(std::getenv("ESCDELAY"));
 
   const TerminalDescription description = ReadTerminalDescription();
+  const std::string refusal = JudgeTerminal(setup, description);
+  if (!refusal.empty()) return AbandonStart(refusal);
   const char* no_color = std::getenv("NO_COLOR");
   const bool monochrome =
       (no_color != nullptr && *no_color != '\0') || (description.found && description.colours <= 0);
 
-  // Raw mode, but with the signal keys kept: Ctrl-C is the break key, Ctrl-Z suspends.
+  // Raw mode, but with the signal keys kept: Ctrl-C is the break key (sent as SIGINT, or read
+  // as a byte for break_as_key), Ctrl-Z suspends.
   termios raw = terminal.saved_modes;
   raw.c_iflag &=
       ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -160,6 +221,11 @@ bool StartTerminalConsole(const TerminalSetup& setup) {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  terminal.break_byte = -1;
+  if (setup.break_as_key && raw.c_cc[VINTR] != _POSIX_VDISABLE) {
+    terminal.break_byte = raw.c_cc[VINTR];
+    raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  }
   terminal.raw_modes = raw;
 
   // The alternate screen where the terminal has one; without, the hand-back erases what was
@@ -172,6 +238,9 @@ bool StartTerminalConsole(const TerminalSetup& setup) {
   }
   use.centered = setup.centered;
   use.mouse = setup.mouse;
+  use.notice_names_esc = setup.too_small_esc_exit_code >= 0;
+  use.ask_cursor = setup.keep_cursor_visibility;
+  terminal.too_small_esc_exit_code = setup.too_small_esc_exit_code;
   SetMouseReports(terminal.parser, setup.mouse);
 
   ReadTerminalSize();
@@ -180,9 +249,13 @@ bool StartTerminalConsole(const TerminalSetup& setup) {
   InstallHandlers();
   dos::SetHandBack(&HandBackTerminal);
   std::atexit(&HandBackAtExit);
+  // Started in the background (with &, or by timeout), this stops the program with SIGTTOU
+  // until it is brought to the foreground; an ending signal meanwhile ends it, with nothing to
+  // hand back.
   if (tcsetattr(fd, TCSANOW, &raw) != 0) {
     return AbandonStart("This program could not set up its terminal.\n");
   }
+  terminal.raw_on = 1;
   // Nothing is written yet: the first update, before the program's first wait, clears the
   // visible area and draws the screen in one write. Until then (a large directory may take a
   // while to read) the terminal goes on showing what it showed, rather than a blank screen

@@ -2,24 +2,28 @@
 // and reads its keyboard.
 //
 // StartTerminalConsole opens /dev/tty (so it works with standard input and output
-// redirected), puts it in raw mode with the signal keys kept (Ctrl-C is the break key, Ctrl-Z
-// suspends) and starts the console with the equipment word of a colour or a monochrome 80x25
-// adapter; its first update, before the program first waits, clears the visible area once and
-// draws the screen at the terminal's top-left corner, in one write. From then on the terminal
-// is handed back as it was found, however the program ends:
-// Halt and RunError (through dos::SetHandBack), a return from main or exit (atexit), the break
-// key, and every signal whose default action ends a program (SIGTERM, SIGHUP, SIGQUIT,
-// SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, the real-time signals and the rest, and the crash
-// signals SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP), which is raised again
-// with its default action after the hand-back, so the program ends with that signal's status.
-// A signal the program was started with ignored stays ignored. SIGKILL cannot be caught: after
-// it the terminal stays as the program left it (`stty sane` and `tput cnorm` mend it). The
-// hand-back restores the terminal's modes first and waits at most a short time for a terminal
-// that has stopped reading, so that it can never keep the program from ending.
+// redirected, or closed: its descriptors are never 0, 1 or 2), puts it in raw mode with the signal
+// keys kept (Ctrl-C is the break key, Ctrl-Z suspends) and starts the console with the equipment
+// word of a colour or a monochrome 80x25 adapter; its first update, before the program first waits,
+// clears the visible area once and draws the screen at the terminal's top-left corner, in one
+// write. From then on the terminal is handed back as it was found, however the program ends: Halt
+// and RunError (through dos::SetHandBack), a return from main or exit (atexit), the break key, and
+// every signal whose default action ends a program (SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM,
+// SIGUSR1, SIGUSR2, the real-time signals and the rest, and the crash signals SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP), which is raised again with its default action after
+// the hand-back, so the program ends with that signal's status. A signal the program was started
+// with ignored stays ignored. SIGKILL cannot be caught: after it the terminal stays as the program
+// left it (`stty sane` and `tput cnorm` mend it). The hand-back restores the terminal's modes first
+// and waits at most a short time for a terminal that has stopped reading, so that it can never keep
+// the program from ending. In a background process group (started with &, sent on with bg, run by
+// timeout) the program stops when it would take the terminal, as every full-screen program does,
+// and an ending signal ends it there as well: the hand-back then undoes only what the program
+// itself changed and the terminal still shows, never the modes or the screen of the program that
+// has the terminal in the foreground.
 //
 // Keys: at most 15 keys wait unread, as in the PC's keyboard buffer; a key that arrives when
 // the buffer is full is dropped. While the terminal is smaller than 80x25 it shows a notice
-// and keys wait unread until the screen is in view again.
+// and keys wait unread until the screen is in view again (Esc aside, where the setup asks).
 //
 // A program that hands its result back to a shell (a picker command) asks, through
 // TerminalSetup, for the other way of showing the console: on the alternate screen, so that the
@@ -60,20 +64,47 @@ struct TerminalSetup {
   // modifier keys and presses outside the 80x25 screen are dropped. While mouse reports are
   // on, CSI M always begins a mouse report, whatever the terminal's key strings say.
   bool mouse = false;
+  // Read the break key (the terminal's interrupt character, Ctrl-C) as a key instead of having
+  // the terminal send SIGINT to its whole foreground process group: while the program runs the
+  // terminal's VINTR is off (on again at every hand-back), and the byte is acted on as the break
+  // key, exactly as SIGINT is (which, sent by other means, still is the break key). For a
+  // program that a shell runs from a key binding in the shell's own process group, so that the
+  // shell does not take the break for itself and throw away the line being typed.
+  bool break_as_key = false;
+  // While the terminal is too small for the screen, Esc ends the program with this exit status
+  // (the terminal handed back first, as for dos::Halt), and the notice says so on its second
+  // line; a program sets the status its Esc gives anyway. -1 (the default): Esc waits with the
+  // other keys until the screen is in view again. The break key works either way.
+  int too_small_esc_exit_code = -1;
+  // Refuse a terminal that cannot show a full screen: TERM=dumb, or one whose terminfo entry
+  // cannot move the cursor (no cup). The start then draws nothing, says so in one line on
+  // standard error and returns false. Off: such a terminal gets the ANSI sequences regardless.
+  bool refuse_dumb_terminal = false;
+  // Where TERM is unset or names no terminfo entry, say in one line on standard error, before
+  // anything is drawn, which fallback is used: plain ANSI sequences (and no alternate screen).
+  bool note_fallback = false;
+  // The start's lines on standard error begin with this (a command's "dirpick: "), the first
+  // letter of the message then in lower case; nullptr: as they are.
+  const char* message_prefix = nullptr;
+  // Ask the terminal with the first frame whether its cursor is shown (DECRQM for mode 25),
+  // and leave it so at every hand-back: a cursor hidden before the program ran is hidden after
+  // it. A terminal that does not say gets a visible cursor, as without; the end waits a short
+  // time at most for answers not yet read, so that none reaches the shell as typed text.
+  bool keep_cursor_visibility = false;
 };
 
 // Starts the console on the controlling terminal, shown the way setup asks. Without one (or
-// when it cannot be set up) it draws nothing, writes one line on standard error and returns
-// false; the caller should then exit with status 1.
+// when it cannot be set up, or the setup refuses it) it draws nothing, writes one line on
+// standard error and returns false; the caller should then exit with status 1 (a command: 2).
 bool StartTerminalConsole(const TerminalSetup& setup);
 // The same with the default setup: the test driver's way.
 bool StartTerminalConsole();
 
-// Hands the terminal back now: restores its modes, default colours and a visible cursor, and
-// turns mouse reports off. On the normal screen (the default) it first brings the terminal up
-// to date and leaves the cursor at the start of the line below the lowest row showing anything;
-// the alternate screen is left, and a screen that is to leave nothing erased. Only the first
-// call does anything; later ones return at once.
+// Hands the terminal back now: restores its modes, default colours and a visible cursor (or
+// the cursor as found, with keep_cursor_visibility), and turns mouse reports off. On the normal
+// screen (the default) it first brings the terminal up to date and leaves the cursor at the start
+// of the line below the lowest row showing anything; the alternate screen is left, and a screen
+// that is to leave nothing erased. Only the first call does anything; later ones return at once.
 void HandBackTerminal();
 
 // The Esc delay in milliseconds for an ESCDELAY value (nullptr when unset): a whole number

@@ -74,6 +74,7 @@ TerminalDescription ReadTerminalDescription() {
     const char* value = tigetstr(capability);
     return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != '\0';
   };
+  description.moves_cursor = has_string("cup");
   description.erase.current_background = tigetflag("bce") > 0;
   description.erase.line_end = has_string("el");
   description.erase.characters = has_string("ech");

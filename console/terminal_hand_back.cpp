@@ -64,30 +64,60 @@ void WakeUp() {
   errno = saved_errno;
 }
 
+// True when two sets of modes agree in every flag and control character. Async-signal-safe.
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// True when the terminal still has the raw modes the program set: nobody (a shell after a stop,
+// another program) has set modes of its own since. Async-signal-safe.
+bool RawModesStillOn() {
+  termios now{};
+  return terminal.raw_on && tcgetattr(terminal.tty_fd, &now) == 0 &&
+         SameModes(now, terminal.raw_modes);
+}
+
 // Restores the terminal's modes, colours and cursor: the modes first, then the bytes, which are
-// given up when the terminal does not take them within a short time. The final hand-back runs
-// once; the one for a stop (Ctrl-Z) may run again after each resume. Async-signal-safe.
+// given up when the terminal does not take them within a short time. In the foreground that is
+// all of it, as the program found the terminal. From a background process group (started with
+// &, sent on with bg, run by timeout) the terminal belongs to another program, whose modes and
+// screen are not to be touched: only what the program itself changed and the terminal still
+// shows is undone, and SIGTTOU is blocked meanwhile, since a change of modes (or a write, under
+// stty tostop) would otherwise stop the program there, which then could not end. The final
+// hand-back runs once; the one for a stop (Ctrl-Z) may run again after each resume.
+// Async-signal-safe.
 void RestoreTerminal(bool final) {
   if (final && terminal.handed_back.exchange(true)) return;
   if (terminal.tty_fd < 0) return;
   const int saved_errno = errno;
-  tcsetattr(terminal.tty_fd, TCSANOW, &terminal.saved_modes);
-  int height = 0;
-  int width = 0;
-  TerminalSizeNow(height, width);
+  sigset_t ttou;
+  sigset_t previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &previous);
+  const bool foreground = InForeground();
+  if (foreground || RawModesStillOn()) tcsetattr(terminal.tty_fd, TCSANOW, &terminal.saved_modes);
+  terminal.raw_on = 0;
   char bytes[kHandBackBytes];
-  const std::size_t length = FormatHandBack(terminal.renderer, height, width, bytes, sizeof bytes);
-  WriteInTime(terminal.tty_fd, bytes, length, NowMs() + kHandBackWriteMs);
+  std::size_t length = 0;
+  if (foreground) {
+    int height = 0;
+    int width = 0;
+    TerminalSizeNow(height, width);
+    length = FormatHandBack(terminal.renderer, height, width, bytes, sizeof bytes);
+  } else {
+    length = FormatBackgroundHandBack(terminal.renderer, bytes, sizeof bytes);
+  }
+  if (length > 0) WriteInTime(terminal.tty_fd, bytes, length, NowMs() + kHandBackWriteMs);
   NoteHandedBack(terminal.renderer);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   errno = saved_errno;
 }
 
-// Sets raw mode again after a stop, unless the program is ending. Async-signal-safe.
+// Notes a resume, for the program to redraw (and, after a stop's hand-back, to take the terminal
+// back) once the handlers have returned. Async-signal-safe.
 void ResumeTerminal() {
-  if (terminal.suspended && !terminal.handed_back.load()) {
-    tcsetattr(terminal.tty_fd, TCSANOW, &terminal.raw_modes);
-    terminal.suspended = 0;
-  }
   terminal.resume_pending = 1;
   WakeUp();
 }
@@ -198,14 +228,19 @@ void InstallHandlers() {
 }
 
 void UninstallHandlers() {
-  for (int sig : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT})
-    signal(sig, SIG_DFL);
-  ForEachEndingSignal([](int sig) {
+  // Only the backend's own handlers go: a start that gives up before it installed them leaves
+  // the program's as they were.
+  const auto uninstall = [](int sig, void (*handler)(int)) {
     struct sigaction current;
-    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == &OnEndingSignal) {
+    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == handler) {
       signal(sig, SIG_DFL);
     }
-  });
+  };
+  uninstall(SIGINT, &OnInterrupt);
+  uninstall(SIGWINCH, &OnResize);
+  uninstall(SIGTSTP, &OnSuspend);
+  uninstall(SIGCONT, &OnContinue);
+  ForEachEndingSignal([&uninstall](int sig) { uninstall(sig, &OnEndingSignal); });
   stack_t none{};
   none.ss_flags = SS_DISABLE;
   sigaltstack(&none, nullptr);
@@ -218,16 +253,45 @@ void EndForLostTerminal() {
   _exit(128 + SIGHUP);
 }
 
+void TakeTerminalBack() {
+  if (!terminal.suspended || terminal.handed_back.load()) return;
+  // Cleared first: a stop that comes meanwhile sets it again, and raw mode is set once more.
+  terminal.suspended = 0;
+  if (tcsetattr(terminal.tty_fd, TCSANOW, &terminal.raw_modes) == 0) terminal.raw_on = 1;
+}
+
+bool InForeground() {
+  return tcgetpgrp(terminal.tty_fd) == getpgrp();
+}
+
 void HandBackTerminal() {
   if (terminal.handed_back.load() || terminal.tty_fd < 0) return;
+  // The answers to a query about the cursor are waited for a short time, so that the hand-back
+  // knows how to leave it and no answer reaches the shell as typed text after the end.
+  if (terminal.renderer.answers_awaited && InForeground()) AwaitAnswers(kAnswerWaitMs);
   // What the program showed last is what stays in view; a terminal that has stopped reading
   // gets a short time for it, then the hand-back goes on without. A screen that the hand-back
-  // leaves or erases needs no last update.
-  if (KeepsScreenShown(terminal.renderer.use) && RenderUpdate()) {
+  // leaves or erases needs no last update, and neither does a terminal that another program
+  // has in the foreground now.
+  if (KeepsScreenShown(terminal.renderer.use) && InForeground() && RenderUpdate()) {
     WriteInTime(terminal.tty_fd, terminal.frame.data(), terminal.frame.size(),
                 NowMs() + kFinalUpdateMs);
   }
   RestoreTerminal(true);
+}
+
+std::size_t FormatBackgroundHandBack(const Renderer& renderer, char* out, std::size_t capacity) {
+  const Renderer& r = renderer;
+  if (!r.drawn || r.modes_pending) return 0;
+  std::size_t n = 0;
+  if (r.use.mouse) n = PutText(kMouseOff, out, n, capacity);
+  if (UsesAlternateScreen(r.use))
+    n = PutText(SwitchString(r.use.leave_alternate), out, n, capacity);
+  n = PutText("\x1b[0m", out, n, capacity);
+  if (r.term_cursor_shown != (r.found_cursor_shown == 0 ? 0 : 1)) {
+    n = PutText(CursorAsFound(r), out, n, capacity);
+  }
+  return n;
 }
 
 std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int terminal_columns,
@@ -243,26 +307,40 @@ std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int term
     // state from the time the alternate screen was entered, its visibility included on some
     // terminals, and whatever hid it then must not hide it now.
     if (modes_on) n = PutText(SwitchString(r.use.leave_alternate), out, n, capacity);
-    return PutText("\x1b[0m\x1b[?25h", out, n, capacity);
+    n = PutText("\x1b[0m", out, n, capacity);
+    return PutText(CursorAsFound(r), out, n, capacity);
   }
   if (r.use.clear_at_end) {
     n = PutText("\x1b[0m", out, n, capacity);
-    if (modes_on) n = PutText("\x1b[2J\x1b[H", out, n, capacity);
-    return PutText("\x1b[?25h", out, n, capacity);
+    if (modes_on) {
+      n = PutEraseInPlace(terminal_rows > 0 ? terminal_rows : r.terminal_rows,
+                          terminal_columns > 0 ? terminal_columns : r.terminal_columns, out, n,
+                          capacity);
+    }
+    return PutText(CursorAsFound(r), out, n, capacity);
   }
   // Nothing of the program's is in view yet: the cursor stays where it is.
-  if (!r.drawn) return PutText("\x1b[0m\x1b[?25h", out, n, capacity);
+  if (!r.drawn) {
+    n = PutText("\x1b[0m", out, n, capacity);
+    return PutText(CursorAsFound(r), out, n, capacity);
+  }
   const int rows = terminal_rows > 0 ? terminal_rows : r.terminal_rows;
   const int columns = terminal_columns > 0 ? terminal_columns : r.terminal_columns;
   const bool too_small = IsTooSmall(rows, columns);
+  const std::string_view hint = NoticeHintFor(r.use, rows, columns);
   if (too_small && !r.notice_shown) {
     n = PutText(kResetAndClear, out, n, capacity);
     n = PutText(NoticeFor(columns), out, n, capacity);
+    if (!hint.empty()) {
+      n = PutText("\r\n", out, n, capacity);
+      n = PutText(hint, out, n, capacity);
+    }
   }
-  n = PutText("\x1b[0m\x1b[?25h", out, n, capacity);
+  n = PutText("\x1b[0m", out, n, capacity);
+  n = PutText(CursorAsFound(r), out, n, capacity);
   int target_row = 0;  // 0-based row that the cursor goes to
   if (too_small || r.notice_shown) {
-    target_row = 1;
+    target_row = hint.empty() ? 1 : 2;
   } else if (r.front_known) {
     // A cell counts as blank when it shows as a blank in 07h would: on the monochrome adapter
     // that includes the attributes that show the same (and every invisible cell).

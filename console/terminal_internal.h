@@ -30,6 +30,9 @@ namespace console {
 inline constexpr int kHandBackWriteMs = 100;
 // The longest the last update before the hand-back may wait for the terminal.
 inline constexpr int kFinalUpdateMs = 1000;
+// The longest the hand-back waits for the terminal's answers to the query about its cursor (a
+// terminal over a slow link may take a while; one that answers nothing at all costs this once).
+inline constexpr int kAnswerWaitMs = 300;
 
 // The keys that wait unread, in arrival order: at most the PC keyboard buffer's 15 keystrokes
 // (an extended key counts once); a key that finds the buffer full is dropped.
@@ -55,10 +58,13 @@ struct TerminalState {
   termios raw_modes{};    // the modes used while the program runs
   int wake_read_fd = -1;  // self-pipe: signal handlers write, WaitForInput polls
   int wake_write_fd = -1;
+  const char* message_prefix = nullptr;  // begins the start's lines on standard error; or none
   int esc_delay_ms = kDefaultEscDelayMs;
-  Renderer renderer;                         // what the terminal shows
-  KeyParser parser;                          // keys begun but not finished
-  KeyBuffer buffer;                          // keys decoded and not yet handed out
+  int too_small_esc_exit_code = -1;  // Esc's exit status while the notice shows; -1 none
+  int break_byte = -1;  // the interrupt character read as the break key (break_as_key); -1 none
+  Renderer renderer;    // what the terminal shows
+  KeyParser parser;     // keys begun but not finished
+  KeyBuffer buffer;     // keys decoded and not yet handed out
   std::vector<KeyEvent> decoded;             // keys one read completed, reused
   std::int64_t last_byte_ms = 0;             // monotonic time of the last bytes read
   LastPress last_press;                      // for telling a double press
@@ -68,7 +74,8 @@ struct TerminalState {
   volatile sig_atomic_t resize_pending = 0;  // the terminal's size changed
   volatile sig_atomic_t resume_pending = 0;  // continued after a stop: redraw in full
   volatile sig_atomic_t suspended = 0;       // handed back for a stop, raw mode to set again
-  std::atomic<bool> handed_back{false};      // the final hand-back has run
+  volatile sig_atomic_t raw_on = 0;  // the program set raw_modes and has not restored them since
+  std::atomic<bool> handed_back{false};  // the final hand-back has run
 };
 
 // The backend's one record (defined in terminal.cpp).
@@ -96,12 +103,21 @@ bool WriteInTime(int fd, const char* bytes, std::size_t length, std::int64_t dea
 // The terminal's size now (the terminfo header takes the names rows and columns), or 0x0 when
 // it does not say. Async-signal-safe.
 void TerminalSizeNow(int& height, int& width);
+// True while the program's process group is the terminal's foreground group: the terminal is
+// the program's to change. Async-signal-safe.
+bool InForeground();
+// After a stop's hand-back, sets raw mode again before the program next reads or draws. It runs
+// outside the signal handlers, so that an ending signal that comes with the SIGCONT (as the
+// shell's kill sends them to a stopped job) is acted on, not stopped in: continued in the
+// background (bg), the change of modes stops the program with SIGTTOU until it is brought to the
+// foreground, as every full-screen program stops there.
+void TakeTerminalBack();
 // Installs every handler of the backend. An ending signal that the program was started with
 // ignored (as nohup leaves SIGHUP) stays ignored: it cannot end the program, so there is
 // nothing to hand back for it.
 void InstallHandlers();
-// Puts every signal the backend handles back to its default action and drops the alternate
-// stack, for a start that failed half-way.
+// Puts every signal the backend has its handler on back to its default action and drops the
+// alternate stack, for a start that failed half-way.
 void UninstallHandlers();
 // The terminal has gone away (its window closed, the line hung up): end at once, as a hangup.
 [[noreturn]] void EndForLostTerminal();
@@ -111,12 +127,17 @@ void UninstallHandlers();
 // Backend: waits for the next key, redrawing at once when the terminal is resized or resumed.
 // While the terminal is too small to show the screen, keys wait in the buffer unread, so that
 // nothing acts unseen; they act once the screen is in view again. The break key and Ctrl-Z
-// work all the same.
+// work all the same, and so does Esc where the setup gives it an exit status.
 KeyEvent WaitKey();
 // Backend: tells, without waiting, whether WaitKey would return at once: the keys the terminal
 // has sent so far are taken in first; while the terminal is too small keys do not count, as
 // they wait unread.
 bool KeyReady();
+
+// Reads the terminal's bytes for at most the given time, until the answers to the query about
+// the cursor have come (the keys among them are dropped: the program is ending).
+void AwaitAnswers(int ms);
+
 // Backend: drops the keys typed ahead, in the parser and in the terminal's input queue.
 void DiscardTypeahead();
 // Backend: waits the given time (the console has presented the screen already), taking in the
@@ -129,6 +150,7 @@ void Sleep(int ms);
 // parser as they are read), whether it has an alternate screen, and what its erasing does.
 struct TerminalDescription {
   bool found = false;
+  bool moves_cursor = false;                      // it has cursor addressing (cup)
   int colours = -1;                               // -1 when it has none at all
   TerminalErase erase;                            // bce, el and ech
   char enter_alternate[kScreenSwitchBytes] = {};  // smcup without its padding; empty: none
@@ -140,9 +162,9 @@ struct TerminalDescription {
 GlyphMode GlyphModeOfLocale();
 // Reads the terminfo entry of TERM: the number of colours, the key strings, which go to the key
 // parser, the strings that enter and leave the alternate screen, kept only when both are
-// there, and what its erasing does: whether it fills cells with the current background colour
-// (bce), and erases to the end of the line (el) and characters in place (ech). Without an
-// entry none of that is assumed.
+// there, whether it can move the cursor, and what its erasing does: whether it fills cells with the
+// current background colour (bce), and erases to the end of the line (el) and characters in place
+// (ech). Without an entry none of that is assumed.
 TerminalDescription ReadTerminalDescription();
 
 }  // namespace console

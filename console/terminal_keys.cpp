@@ -34,6 +34,16 @@ bool TerminalTooSmall() {
          terminal.renderer.terminal_columns < kScreenColumns;
 }
 
+// True when an Esc waits in the buffer.
+bool EscWaits() {
+  const KeyBuffer& buffer = terminal.buffer;
+  for (std::size_t i = 0; i < buffer.count; ++i) {
+    const KeyEvent& key = buffer.keys[(buffer.first + i) % buffer.keys.size()];
+    if (key.kind == KeyEvent::Kind::kChar && key.code == 0x1B) return true;
+  }
+  return false;
+}
+
 // Puts the mouse events among decoded keys onto the 80x25 screen, as they arrived at now_ms:
 // the terminal's cell less the screen's offset; an event outside the screen, or while the
 // terminal is too small to show it, is dropped. A press on the cell of the single press before
@@ -72,18 +82,50 @@ void FileKeys(std::vector<KeyEvent>& keys) {
   keys.clear();
 }
 
+// Hands the terminal's answers that the parser noted to the renderer.
+void TakeAnswers() {
+  KeyParser& parser = terminal.parser;
+  if (parser.cursor_report < 0 && !parser.attributes_reported) return;
+  NoteTerminalAnswers(terminal.renderer, parser.cursor_report, parser.attributes_reported);
+  parser.cursor_report = -1;
+  parser.attributes_reported = false;
+}
+
+// Acts on the interrupt character among bytes read, where it is read as the break key: as the
+// terminal does before it sends SIGINT, the keys typed before it are dropped, those waiting and
+// those begun; the break is then noted as the SIGINT handler notes it. Returns where the bytes
+// to take in start: after the last interrupt character, or 0 when there is none.
+std::size_t TakeBreakBytes(const char* bytes, std::size_t length) {
+  if (terminal.break_byte < 0) return 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (static_cast<unsigned char>(bytes[i]) == terminal.break_byte) start = i + 1;
+  }
+  if (start == 0) return 0;
+  terminal.buffer = KeyBuffer{};
+  terminal.decoded.clear();
+  ResetKeyParser(terminal.parser);
+  NoteBreak();
+  terminal.break_pending = 1;
+  return start;
+}
+
 // Reads every byte the terminal has ready, without waiting, and files the keys they complete.
 // Keys are taken in as soon as the program looks (before every key is handed out, and all
 // through a pause), so a key is dropped when it arrives at a full buffer, as on the PC, not
 // when it would be read. A terminal that has gone away ends the program.
 void PullKeys() {
+  TakeTerminalBack();
   for (;;) {
     char bytes[256];
     const ssize_t n = read(terminal.tty_fd, bytes, sizeof bytes);
     if (n > 0) {
       const std::int64_t now_ms = NowMs();
-      FeedKeyBytes(terminal.parser, std::string_view(bytes, static_cast<std::size_t>(n)),
+      const std::size_t length = static_cast<std::size_t>(n);
+      const std::size_t start = TakeBreakBytes(bytes, length);
+      FeedKeyBytes(terminal.parser, std::string_view(bytes + start, length - start),
                    terminal.decoded);
+      TakeAnswers();
       PlaceMouseEvents(terminal.decoded, now_ms);
       FileKeys(terminal.decoded);
       terminal.last_byte_ms = now_ms;
@@ -127,10 +169,14 @@ KeyEvent WaitKey() {
       return {KeyEvent::Kind::kBreak, 0};
     }
     PullKeys();
+    if (terminal.break_pending) continue;  // read as a key (break_as_key)
     if (terminal.resize_pending || terminal.resume_pending) {
       if (!Present()) dos::RunError(dos::kErrorWriteFault);
     }
     KeyBuffer& buffer = terminal.buffer;
+    if (TerminalTooSmall() && terminal.too_small_esc_exit_code >= 0 && EscWaits()) {
+      dos::Halt(terminal.too_small_esc_exit_code);
+    }
     if (buffer.count > 0 && !TerminalTooSmall()) {
       const KeyEvent key = buffer.keys[buffer.first];
       buffer.first = (buffer.first + 1) % buffer.keys.size();
@@ -150,6 +196,25 @@ bool KeyReady() {
     FileKeys(terminal.decoded);
   }
   return terminal.buffer.count > 0 && !TerminalTooSmall();
+}
+
+// The answers the terminal owes are read and taken in; keys among them are dropped.
+void AwaitAnswers(int ms) {
+  const std::int64_t deadline = NowMs() + ms;
+  while (terminal.renderer.answers_awaited) {
+    const std::int64_t left = deadline - NowMs();
+    if (left <= 0) return;
+    pollfd fd = {terminal.tty_fd, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left)) < 0 && errno != EINTR) return;
+    char bytes[256];
+    const ssize_t n = read(terminal.tty_fd, bytes, sizeof bytes);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n <= 0) return;
+    FeedKeyBytes(terminal.parser, std::string_view(bytes, static_cast<std::size_t>(n)),
+                 terminal.decoded);
+    terminal.decoded.clear();
+    TakeAnswers();
+  }
 }
 
 void DiscardTypeahead() {

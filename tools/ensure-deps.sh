@@ -11,9 +11,10 @@ run_pkgs=(cmake ninja-build g++ make pkg-config libncurses-dev)
 package_pkgs=("${run_pkgs[@]}" dpkg-dev file)
 # The test suite; its packaging test also judges the packages with lintian and, as root,
 # installs them into a throwaway Debian root that debootstrap makes; its slow folders are FUSE
-# file systems it mounts.
+# file systems it mounts. The shells and tmux run the command's key bindings and its terminal
+# handling for real.
 test_pkgs=("${package_pkgs[@]}" libgtest-dev libgmock-dev libvterm-dev valgrind debootstrap lintian
-  fuse3 libfuse3-dev)
+  fuse3 libfuse3-dev zsh fish tmux)
 bench_pkgs=("${test_pkgs[@]}" libbenchmark-dev strace)
 fuzz_pkgs=("${test_pkgs[@]}" clang libclang-rt-14-dev)
 

@@ -182,6 +182,33 @@ TEST(KeyParser, TimeoutTellsALoneEscFromASequence) {
   EXPECT_EQ(DescribeKeys(keys), "63");
 }
 
+// The terminal's answers to the backend's queries are no keys: they are noted, and the keys
+// around them come through, whole or split.
+TEST(KeyParser, TerminalAnswersAreNotedNotTakenAsKeys) {
+  struct AnswerCase {
+    const char* bytes;
+    const char* keys;
+    int cursor_report;
+    bool attributes_reported;
+  };
+  const AnswerCase cases[] = {
+      {"a\x1b[?25;2$yb", "61 62", 2, false},
+      {"\x1b[?25;1$y\x1b[?64;1;2;6;22c", "", 1, true},
+      {"\x1b[?1;2cq", "71", -1, true},
+      {"\x1b[?25;9$y\x1b[?12;2$y", "", -1, false},  // no state it has; another mode
+      {"\x1b\x1b[?25;4$y", "1B", 4, false},         // an Esc key just before
+  };
+  for (const AnswerCase& c : cases) {
+    for (bool split : {false, true}) {
+      console::KeyParser parser;
+      EXPECT_EQ(Parse(parser, c.bytes, split), c.keys) << testing::PrintToString(c.bytes);
+      EXPECT_EQ(parser.cursor_report, c.cursor_report) << testing::PrintToString(c.bytes);
+      EXPECT_EQ(parser.attributes_reported, c.attributes_reported)
+          << testing::PrintToString(c.bytes);
+    }
+  }
+}
+
 TEST(KeyParser, OverlongSequenceIsDroppedWhole) {
   console::KeyParser parser;
   std::string bytes = "\x1b[";

@@ -538,6 +538,69 @@ TEST(Renderer, FirstFrameEntersTheModesTheUseAsksFor) {
   }
 }
 
+// A use that erases everything at the end clears its own frames in place (CSI 1J from the last
+// cell), so that terminals which keep what CSI 2J clears (tmux) keep none of them; its first
+// clear, of what was there before, and every clear of the driver's way stay CSI 2J.
+TEST(Renderer, ClearsOfTheProgramsOwnFrameScrollNothingIntoHistory) {
+  struct Case {
+    const char* name;
+    Screen screen;
+    const char* resize_clear;  // how the redraw after a resize to 30x90 clears
+  };
+  const Case cases[] = {
+      {"erased at the end", Screen::kCleared, "\x1b[0m\x1b[30;90H\x1b[1J\x1b[H"},
+      {"the driver's way", Screen::kKept, "\x1b[0m\x1b[H\x1b[2J"},
+  };
+  for (const Case& c : cases) {
+    Rig rig(25, 80, Use(c.screen));
+    TestScreen screen;
+    screen.Put(3, 3, "x", 0x07);
+    EXPECT_NE(rig.Render(screen).find("\x1b[H\x1b[2J"), std::string::npos) << c.name;
+    console::SetRendererTerminalSize(rig.renderer, 30, 90);
+    rig.terminal.Resize(30, 90);
+    const std::string redraw = rig.Render(screen);
+    EXPECT_NE(redraw.find(c.resize_clear), std::string::npos)
+        << c.name << ": " << testing::PrintToString(redraw);
+    if (c.screen == Screen::kCleared) {
+      EXPECT_EQ(redraw.find("\x1b[2J"), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(rig.terminal.RowText(3), "   x") << c.name;
+  }
+}
+
+// A use that asks about the cursor sends the query once, with the first frame, after entering
+// the alternate screen and before hiding the cursor; the hand-back leaves the cursor as the
+// terminal's answer says, and shown when no answer came.
+TEST(Renderer, CursorIsLeftAsTheTerminalFoundIt) {
+  struct Case {
+    const char* name;
+    int report;  // the state DECRPM gave; -1 none came
+    const char* cursor;
+  };
+  const Case cases[] = {
+      {"hidden", 2, "\x1b[?25l"},
+      {"shown", 1, "\x1b[?25h"},
+      {"no answer", -1, "\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    console::TerminalUse use = Use(Screen::kAlternate);
+    use.ask_cursor = true;
+    Rig rig(25, 80, use);
+    TestScreen screen;
+    screen.Put(3, 3, "x", 0x07);
+    screen.cursor_shown = false;
+    const std::string first = rig.Render(screen);
+    EXPECT_EQ(first.rfind(std::string(kEnterAlternate) + "\x1b[?25$p\x1b[c\x1b[?25l", 0), 0u)
+        << c.name << ": " << testing::PrintToString(first);
+    EXPECT_TRUE(rig.renderer.answers_awaited) << c.name;
+    console::NoteTerminalAnswers(rig.renderer, c.report, true);
+    EXPECT_FALSE(rig.renderer.answers_awaited) << c.name;
+    screen.Put(4, 3, "y", 0x07);
+    EXPECT_EQ(rig.Render(screen).find("$p"), std::string::npos) << c.name << ": asked once";
+    EXPECT_EQ(rig.HandBack(), kLeaveAlternate + std::string("\x1b[0m") + c.cursor) << c.name;
+  }
+}
+
 TEST(Renderer, HandBackBytesOfEachSetup) {
   struct Case {
     const char* name;
@@ -554,10 +617,10 @@ TEST(Renderer, HandBackBytesOfEachSetup) {
        3, kMouseOff + std::string(kLeaveAlternate) + plain},
       {"alternate screen on a terminal that shrank: left all the same", Use(Screen::kAlternate), 20,
        60, 3, kLeaveAlternate + plain},
-      {"cleared: colours, erase, home, cursor", Use(Screen::kCleared), 25, 80, 3,
-       "\x1b[0m\x1b[2J\x1b[H\x1b[?25h"},
+      {"cleared: colours, erase up to the last cell (no scrolling), home, cursor",
+       Use(Screen::kCleared), 25, 80, 3, "\x1b[0m\x1b[25;80H\x1b[1J\x1b[H\x1b[?25h"},
       {"cleared, centred, mouse", Use(Screen::kCleared, true, true), 40, 100, 24,
-       std::string(kMouseOff) + "\x1b[0m\x1b[2J\x1b[H\x1b[?25h"},
+       std::string(kMouseOff) + "\x1b[0m\x1b[40;100H\x1b[1J\x1b[H\x1b[?25h"},
       {"kept, mouse", Use(Screen::kKept, false, true), 25, 80, 3, kMouseOff + plain + "\x1b[5H"},
       {"kept, centred: below the text at the offset", Use(Screen::kKept, true), 40, 100, 3,
        plain + "\x1b[12H"},

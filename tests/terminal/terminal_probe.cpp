@@ -4,8 +4,8 @@
 //
 // Keys with a special meaning: 'q' ends with exit code 0, 'e' ends with run-time error 202,
 // '!' aborts (a crash signal). Arguments, in any order: "hide" hides the cursor; "alternate",
-// "centered" and "mouse" start the terminal with that part of its setup (without any of them
-// it starts the default way, as the test driver does).
+// "centered", "mouse" and "breakkey" start the terminal with that part of its setup (without any
+// of them it starts the default way, as the test driver does).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     setup.alternate_screen = setup.alternate_screen || arg == "alternate";
     setup.centered = setup.centered || arg == "centered";
     setup.mouse = setup.mouse || arg == "mouse";
+    setup.break_as_key = setup.break_as_key || arg == "breakkey";
     set_up = set_up || arg != "hide";
   }
   if (!(set_up ? console::StartTerminalConsole(setup) : console::StartTerminalConsole())) return 1;
