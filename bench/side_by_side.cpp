@@ -72,8 +72,11 @@ constexpr std::size_t kFirstFrameGoal = 2600;  // bytes of the first frame
 constexpr std::size_t kBarMoveGoal = 64;       // bytes of one bar move
 constexpr double kCommandGoal = 1.2;           // the command to `ls -U`
 constexpr double kKeyGoalMs = 20;              // the command's answer to a key, over the driver's
-// The keys timed in the largest folder: one step, a page, and a type-ahead jump over nine tenths
-// of the names (its text is worked out from the folder's size; see JumpText).
+// The keys timed in the largest folder, in this order: a type-ahead jump over nine tenths of
+// the names (its text is worked out from the folder's size; see JumpText), one step, and a page.
+// Each is timed from the key sent to the last byte of its whole answer (the bar, the window, the
+// command's status line), however many frames that takes; the jump, whose letters each move the
+// bar, is timed to its last byte after the bar is drawn on the entry it was typed for.
 struct TimedKey {
   const char* name;   // as the table writes it
   const char* bytes;  // what the terminal sends; empty: the type-ahead jump
@@ -83,6 +86,14 @@ constexpr TimedKey kTimedKeys[] = {
     {"Right", "\x1b[C"},
     {"PgDn", "\x1b[6~"},
 };
+
+// What the renderer sends for the bar moved onto a plain folder's entry i from another place on
+// the screen: its DOS name and the bar's right pointer, in one run of cells.
+std::string BarOn(std::int64_t i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "F%07lld.TXT", static_cast<long long>(i));
+  return std::string(name) + kBarMarker;
+}
 
 // The programs measured and this program itself.
 struct Programs {
@@ -250,10 +261,10 @@ bool ReadUntilQuiet(PtyRun& run, Clock::time_point deadline) {
 
 // Reads the program's output, as ReadUntilQuiet does, until it has come to rest; the seconds
 // from a point in time to the last byte read before the rest, or -1 when it did not come to
-// rest or nothing came at all.
-double SecondsToRest(PtyRun& run, Clock::time_point from, Clock::time_point deadline) {
+// rest. No byte at all counts as the given seconds so far (-1: none).
+double SecondsToRest(PtyRun& run, Clock::time_point from, Clock::time_point deadline,
+                     double seconds = -1) {
   char buffer[65536];
-  double seconds = -1;
   while (Clock::now() < deadline) {
     pollfd p{run.master, POLLIN, 0};
     const int ready = poll(&p, 1, kQuietMs);
@@ -582,8 +593,7 @@ std::string JumpText(std::int64_t entries) {
 
 // One run of a program in a folder: its VmHWM when the bar first comes, and, when key_s is
 // given (a plain folder of entries names), for each key of kTimedKeys in turn the seconds from
-// sending it (the screen at rest) to the last byte of its answer, however many frames that
-// takes.
+// sending it (the screen at rest) to the last byte of its answer.
 void TimeKeysOnce(const std::string& program, const std::string& dir, std::int64_t entries,
                   long& hwm_kib, std::map<std::string, std::vector<double>>* key_s) {
   PtyRun run = StartInPty({program}, dir, false);
@@ -594,12 +604,17 @@ void TimeKeysOnce(const std::string& program, const std::string& dir, std::int64
     bool at_rest = key_s != nullptr && ReadUntilQuiet(run, deadline);
     for (const TimedKey& key : kTimedKeys) {
       if (key_s == nullptr) break;
-      const std::string bytes = *key.bytes != '\0' ? key.bytes : JumpText(entries);
+      const bool jump = *key.bytes == '\0';
+      const std::string bytes = jump ? JumpText(entries) : key.bytes;
       double seconds = -1;
       if (at_rest) {
         const auto sent = Clock::now();
         if (write(run.master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {
-          seconds = SecondsToRest(run, sent, deadline);
+          if (!jump) {
+            seconds = SecondsToRest(run, sent, deadline);
+          } else if (ReadUntil(run, BarOn(entries / 10 * 9), deadline)) {
+            seconds = SecondsToRest(run, sent, deadline, SecondsSince(sent));
+          }
         }
         at_rest = seconds >= 0;
       }
@@ -999,19 +1014,19 @@ void PrintKeysAndCommandMemory(std::FILE* out, const Figures& f) {
                  Ms(command).c_str(), known ? Ms(std::max(0.0, command - driver)).c_str() : "—",
                  Verdict(known, known && (command - driver) * 1e3 <= kKeyGoalMs).c_str());
   }
-  const double small_ls = Net(f.small_ls_s, f.small_harness_s);
-  const double small_first = Net(f.small_first_s, f.small_harness_s);
-  const double small_alone = Net(f.small_alone_s, f.small_harness_s);
-  const bool small_known = small_alone > 0 && small_first >= 0;
+  // A folder this small lists in less time than a program takes to start, whose noise the net
+  // times would be all of: the times here are whole, the start included.
+  const bool small_known = f.small_ls_s > 0 && f.small_first_s >= 0;
   std::fprintf(
       out,
-      "\nA folder of 3 files inside that folder of %s entries, against the same folder "
-      "outside it: the command's first frame %s net inside, %s outside, %s (goal: at "
-      "most %.1fx: %s); `ls -U` of it %s net; medians of %d interleaved runs.\n",
-      Count(n).c_str(), Ms(small_first).c_str(), Ms(small_alone).c_str(),
-      Ratio(small_first, small_alone).c_str(), kCommandGoal,
-      Verdict(small_known, small_known && small_first <= kCommandGoal * small_alone).c_str(),
-      Ms(small_ls).c_str(), kCommandRuns);
+      "\nA folder of 3 files inside that folder of %s entries: the command to its first frame "
+      "%s, `ls -U` of it %s, %s (goal: at most %.1fx: %s); the same folder outside it %s, "
+      "`/bin/true` %s; each time with the start of the program, medians of %d interleaved "
+      "runs.\n",
+      Count(n).c_str(), Ms(f.small_first_s).c_str(), Ms(f.small_ls_s).c_str(),
+      Ratio(f.small_first_s, f.small_ls_s).c_str(), kCommandGoal,
+      Verdict(small_known, small_known && f.small_first_s <= kCommandGoal * f.small_ls_s).c_str(),
+      Ms(f.small_alone_s).c_str(), Ms(f.small_harness_s).c_str(), kCommandRuns);
   std::fprintf(out,
                "\nThe command's peak RSS growth at its first frame in the folders of %s entries, "
                "over its own in a folder of one file; medians of %d runs:\n\n",
