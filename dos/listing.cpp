@@ -31,7 +31,7 @@ using internal::ListingVisit;
 constexpr std::size_t kReadBatchBytes = 64 * 1024;
 
 // How often the watch of a slow listing is called, in milliseconds.
-constexpr int kWatchEveryMs = 50;
+constexpr int kWatchEveryMs = 20;
 
 // The watch of slow listings a program has set; none by default.
 struct ListingWatchState {
@@ -169,19 +169,20 @@ ListingRead ReadListingWatched(const std::string& host_directory, const ListingV
       held.unlock();
       if (!VisitRecords(taken, visit)) return give_up(ListingRead::kRead);
       held.lock();
-      continue;
-    }
-    if (job->done) {
+    } else if (job->done) {
       if (job->cannot_open) return ListingRead::kCannotOpen;
       return job->failed ? ListingRead::kCutShort : ListingRead::kRead;
     }
+    // The watch is due however the records come: also while they come faster than they are
+    // visited, so that records always wait.
     const auto now = std::chrono::steady_clock::now();
     if (now < next_watch) continue;
     next_watch = now + std::chrono::milliseconds(kWatchEveryMs);
+    const std::uint64_t entries = job->entries.load();
     held.unlock();
     const auto elapsed_ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
-    if (!listing_watch.watch(listing_watch.context, job->entries.load(), elapsed_ms)) {
+    if (!listing_watch.watch(listing_watch.context, entries, elapsed_ms)) {
       return give_up(ListingRead::kCutShort);
     }
     held.lock();

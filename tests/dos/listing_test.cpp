@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/listing.h"
 #include "dos/name_table/name_table.h"
 #include "tests/support/temp_tree.h"
 
@@ -167,6 +170,31 @@ TEST_P(ListingTest, ASearchListsEveryEntryOfALargeFolder) {
   ASSERT_EQ(hosts.size(), entries.size());
   EXPECT_TRUE(std::is_sorted(hosts.begin(), hosts.end())) << "the table's host byte order";
   EXPECT_EQ(internal::NameTableBytesInUse(), 0u);
+}
+
+// A folder read faster than its entries are visited keeps entries always waiting: the watch
+// must be called all the same, or a key to give up would go unseen until the whole listing
+// was visited.
+TEST(ListingWatch, IsCalledWhileEntriesWaitToBeVisited) {
+  std::vector<HostEntry> entries;
+  for (int i = 0; i < 5000; ++i)
+    entries.emplace_back("entry_with_a_long_name_" + std::to_string(i) + ".txt");
+  test_support::TempTree tree;
+  std::string error;
+  ASSERT_TRUE(tree.Create("listing-", entries, &error)) << error;
+  int watch_calls = 0;
+  SetListingWatch(&WatchOn, &watch_calls);
+  std::size_t visited = 0;
+  const internal::ListingRead read =
+      internal::ReadListingWatched(tree.Path(), [&visited](std::string_view, internal::EntryKind) {
+        ++visited;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));  // about 250 ms in all
+        return true;
+      });
+  SetListingWatch(nullptr, nullptr);
+  EXPECT_EQ(read, internal::ListingRead::kRead);
+  EXPECT_EQ(visited, entries.size());
+  EXPECT_GE(watch_calls, 1);
 }
 
 }  // namespace

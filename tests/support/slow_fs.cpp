@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,10 @@ bool WaitOrInterrupted(long ms) {
   }
   return fuse_interrupted();
 }
+
+// libfuse interrupts a request's thread with SIGUSR1; it must wake the thread's wait, not end the
+// file system, whose handler libfuse installs only for an intr option given at the mount.
+void OnInterrupt(int) {}
 
 void* Init(fuse_conn_info*, fuse_config* config) {
   config->intr = 1;  // a request whose reader goes away is interrupted
@@ -120,6 +125,10 @@ int main(int argc, char** argv) {
       fuse_args.push_back(argv[i]);
     }
   }
+  struct sigaction interrupt {};
+  interrupt.sa_handler = OnInterrupt;
+  sigemptyset(&interrupt.sa_mask);
+  sigaction(SIGUSR1, &interrupt, nullptr);
   fuse_operations operations{};
   operations.init = &Init;
   operations.getattr = &GetAttr;
