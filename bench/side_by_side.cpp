@@ -55,6 +55,7 @@ constexpr const char* kReaddirSortFlag = "--readdir-sort";
 constexpr auto kRunLimit = std::chrono::seconds(120);  // for any one program to do its part
 constexpr int kQuietMs = 250;     // output resting this long: a frame has been sent whole
 constexpr int kProbeRuns = 3;     // runs of the memory and byte probes, median taken
+constexpr int kKeyRuns = 7;       // runs of the keys in the largest folder, and its memory
 constexpr int kColdRuns = 5;      // runs with the page cache dropped before each program
 constexpr int kCommandRuns = 11;  // runs of the command's two figures
 constexpr std::int64_t kStatEntries = 10000;      // the directory the stat calls are counted in
@@ -626,14 +627,14 @@ void TimeKeysOnce(const std::string& program, const std::string& dir, std::int64
 
 // The keys in the plain folder of the largest size, the driver and the command in turn, and the
 // command's peak memory there, in the shared-basis folder of that size and in the folder of one
-// file; medians of kProbeRuns.
+// file; medians of kKeyRuns.
 void TimeKeysAndCommandMemory(const Programs& programs, Figures& figures) {
   const std::int64_t n = figures.sizes.back();
   figures.key_entries = n;
   const std::string plain = bench::BenchDirectory(n, bench::NameKind::kPlain);
   std::map<std::string, std::vector<double>> driver_s, command_s;
   std::vector<double> plain_kib, shared_kib, one_kib;
-  for (int i = 0; i < kProbeRuns; ++i) {
+  for (int i = 0; i < kKeyRuns; ++i) {
     long unused = -1, hwm = -1;
     TimeKeysOnce(programs.driver, plain, n, unused, &driver_s);
     TimeKeysOnce(programs.command, plain, n, hwm, &command_s);
@@ -1000,7 +1001,7 @@ void PrintKeysAndCommandMemory(std::FILE* out, const Figures& f) {
   std::fprintf(out,
                "\nKeys in the folder of %s plain entries, in this order, from the key sent (the "
                "screen at rest) to the last byte of its answer; medians of %d runs:\n\n",
-               Count(n).c_str(), kProbeRuns);
+               Count(n).c_str(), kKeyRuns);
   std::fprintf(out,
                "| key | driver | `dirpick` | `dirpick` less driver | goal: at most %.0f ms |\n",
                kKeyGoalMs);
@@ -1030,7 +1031,7 @@ void PrintKeysAndCommandMemory(std::FILE* out, const Figures& f) {
   std::fprintf(out,
                "\nThe command's peak RSS growth at its first frame in the folders of %s entries, "
                "over its own in a folder of one file; medians of %d runs:\n\n",
-               Count(n).c_str(), kProbeRuns);
+               Count(n).c_str(), kKeyRuns);
   std::fprintf(out, "| names | `dirpick`, bytes per entry | goal: at most %.0f bytes per entry |\n",
                kBytesPerEntryGoal);
   std::fprintf(out, "|---|--:|---|\n");
