@@ -310,8 +310,7 @@ void AppendClear(const Renderer& r, std::string& out) {
     out += "\x1b[H\x1b[2J";
     return;
   }
-  char bytes[32];
-  out.append(bytes, PutEraseInPlace(r.terminal_rows, r.terminal_columns, bytes, 0, sizeof bytes));
+  out += kEraseInPlace;
 }
 
 // Shows the notice that asks for a larger terminal, cut to the terminal's width.
@@ -604,20 +603,6 @@ std::string_view SwitchString(const char (&text)[kScreenSwitchBytes]) {
   while (length < kScreenSwitchBytes && text[length] != '\0')
     ++length;
   return {text, length};
-}
-
-std::size_t PutEraseInPlace(int rows, int columns, char* out, std::size_t length,
-                            std::size_t capacity) {
-  for (char c : std::string_view("\x1b[")) {
-    if (length < capacity) out[length++] = c;
-  }
-  length = PutNumber(rows > 0 ? rows : kScreenRows, out, length, capacity);
-  if (length < capacity) out[length++] = ';';
-  length = PutNumber(columns > 0 ? columns : kScreenColumns, out, length, capacity);
-  for (char c : std::string_view("H\x1b[1J\x1b[H")) {
-    if (length < capacity) out[length++] = c;
-  }
-  return length;
 }
 
 std::size_t PutNumber(int n, char* out, std::size_t length, std::size_t capacity) {

@@ -15,12 +15,11 @@ namespace console {
 
 // Plain style, cursor home, visible area cleared.
 inline constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[H\x1b[2J";
-// Appends into a fixed buffer the bytes that erase the whole visible area of a terminal of the
-// given size without scrolling it into the terminal's history, as some terminals (tmux among
-// them) keep what CSI 2J clears: the cursor to the last cell, CSI 1J (erase up to the cursor),
-// the cursor home. Returns the new length.
-std::size_t PutEraseInPlace(int rows, int columns, char* out, std::size_t length,
-                            std::size_t capacity);
+// The bytes that erase the whole visible area without scrolling it into the terminal's history,
+// as some terminals (tmux among them) keep what CSI 2J clears: the cursor to the last cell (a
+// place beyond it, which every terminal takes as its last cell, so that the erase holds whatever
+// size the terminal has by now), CSI 1J (erase up to the cursor), the cursor home.
+inline constexpr std::string_view kEraseInPlace = "\x1b[9999;9999H\x1b[1J\x1b[H";
 
 // The xterm mouse reports: button presses and releases (1000), with coordinates in the SGR form
 // (1006), which has no limit on the coordinates; off in the reverse order.

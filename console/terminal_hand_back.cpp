@@ -313,9 +313,7 @@ std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int term
   if (r.use.clear_at_end) {
     n = PutText("\x1b[0m", out, n, capacity);
     if (modes_on) {
-      n = PutEraseInPlace(terminal_rows > 0 ? terminal_rows : r.terminal_rows,
-                          terminal_columns > 0 ? terminal_columns : r.terminal_columns, out, n,
-                          capacity);
+      n = PutText(kEraseInPlace, out, n, capacity);
     }
     return PutText(CursorAsFound(r), out, n, capacity);
   }

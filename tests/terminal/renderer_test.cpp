@@ -548,7 +548,7 @@ TEST(Renderer, ClearsOfTheProgramsOwnFrameScrollNothingIntoHistory) {
     const char* resize_clear;  // how the redraw after a resize to 30x90 clears
   };
   const Case cases[] = {
-      {"erased at the end", Screen::kCleared, "\x1b[0m\x1b[30;90H\x1b[1J\x1b[H"},
+      {"erased at the end", Screen::kCleared, "\x1b[0m\x1b[9999;9999H\x1b[1J\x1b[H"},
       {"the driver's way", Screen::kKept, "\x1b[0m\x1b[H\x1b[2J"},
   };
   for (const Case& c : cases) {
@@ -618,9 +618,9 @@ TEST(Renderer, HandBackBytesOfEachSetup) {
       {"alternate screen on a terminal that shrank: left all the same", Use(Screen::kAlternate), 20,
        60, 3, kLeaveAlternate + plain},
       {"cleared: colours, erase up to the last cell (no scrolling), home, cursor",
-       Use(Screen::kCleared), 25, 80, 3, "\x1b[0m\x1b[25;80H\x1b[1J\x1b[H\x1b[?25h"},
+       Use(Screen::kCleared), 25, 80, 3, "\x1b[0m\x1b[9999;9999H\x1b[1J\x1b[H\x1b[?25h"},
       {"cleared, centred, mouse", Use(Screen::kCleared, true, true), 40, 100, 24,
-       std::string(kMouseOff) + "\x1b[0m\x1b[40;100H\x1b[1J\x1b[H\x1b[?25h"},
+       std::string(kMouseOff) + "\x1b[0m\x1b[9999;9999H\x1b[1J\x1b[H\x1b[?25h"},
       {"kept, mouse", Use(Screen::kKept, false, true), 25, 80, 3, kMouseOff + plain + "\x1b[5H"},
       {"kept, centred: below the text at the offset", Use(Screen::kKept, true), 40, 100, 3,
        plain + "\x1b[12H"},
