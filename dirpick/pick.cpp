@@ -22,6 +22,8 @@ constexpr std::uint8_t kKeyBackspace = 0x08;
 // ended it, the result and the name handed back.
 struct OpenPick {
   EntryNode* head = nullptr;            // the first entry of the sorted list
+  EntryCount count = 0;                 // the entries in the list
+  dos::ShortString<255> title;          // the window's title
   EntryNode* cur = nullptr;             // the entry under the bar
   std::int16_t visible_count = 0;       // one page: the step of PgUp and PgDn
   SearchState search;                   // the typed text
@@ -98,9 +100,39 @@ void ReportBar(OpenPick& pick) {
   extensions.BarMoved(extensions.Context, InfoOf(pick.cur));
 }
 
+// Chooses the window of the pick: the whole screen of the text mode in force with the additions'
+// WholeScreen, the options' window otherwise.
+void ChooseWindow() {
+  const PickerExtensions& extensions = Extensions();
+  if (extensions.WholeScreen) {
+    UseWholeScreen(extensions.KeptRows);
+  } else {
+    UseOptionsWindow();
+  }
+}
+
+// The screen took another size: the caller's screen is put back as far as it fits, and the
+// window opened again over it at the size it has now, the bar on the same entry and in view,
+// with the typed text's echo; BarMoved hears of the entry again, as a program lays out what it
+// draws beside the window when it does.
+void LayOutAgain(OpenPick& pick) {
+  RestoreScreen();
+  ChooseWindow();
+  const GridStart start = OpenGrid(pick.head, pick.cur, pick.count, pick.title);
+  pick.cur = start.Cur;
+  pick.visible_count = start.VisibleCount;
+  ShowSearchAgain(pick.search);
+  pick.reported = nullptr;
+}
+
 // Extended keys move the bar or end the pick; they leave the search alone. Other extended keys
-// do nothing.
+// do nothing. A new size of the screen lays the window out again, before any handler of the
+// additions could take the key.
 void ActOnExtendedKey(OpenPick& pick, std::uint8_t scan) {
+  if (scan == console::kScanResize) {
+    LayOutAgain(pick);
+    return;
+  }
   if (TakenByAdditions(pick, scan)) return;
   const std::int16_t columns = Options().Columns;
   switch (scan) {
@@ -169,6 +201,9 @@ std::int16_t PickFile(dos::ShortString<12>& FileName, dos::ShortString<255> Titl
     // A name is at most 12 bytes, so its 12-byte prefix is the whole name.
     EntryNode* wanted =
         StartNameOfList().Empty() ? nullptr : FindPrefix(pick.head, 12, StartNameOfList());
+    pick.count = count;
+    pick.title = Title;
+    ChooseWindow();
     const GridStart start = OpenGrid(pick.head, wanted, count, Title);
     pick.cur = start.Cur;
     pick.visible_count = start.VisibleCount;
@@ -183,6 +218,7 @@ std::int16_t PickFile(dos::ShortString<12>& FileName, dos::ShortString<255> Titl
       ReportBar(pick);
     }
     RestoreScreen();
+    UseOptionsWindow();
     FileName = pick.name;
     result = pick.result;
   }

@@ -21,6 +21,10 @@ void ShortenSearch(SearchState& State);
 // and the text holds fewer than 12 characters; other keys change nothing.
 void ExtendSearch(SearchState& State, std::uint8_t Key);
 
+// Draws the echo of the text typed so far again, on a window drawn anew; nothing when the text
+// is empty, as a new window shows no echo.
+void ShowSearchAgain(const SearchState& State);
+
 // The step after every ordinary key: echo, then, with a text, the walk to the first match or
 // a beep when nothing matches. Returns the new current entry.
 EntryNode* SearchStep(const SearchState& State, EntryNode* Head, EntryNode* Cur);
