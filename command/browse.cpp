@@ -111,12 +111,28 @@ std::string PathFor(const Request& request, const Place& place, const std::strin
   return path.starts_with('-') ? "./" + path : path;
 }
 
+// Without --window the picker's window is the whole screen above the status line.
+bool FillsScreen(const Request& request) {
+  return request.window_given.empty();
+}
+
+// The name columns of the window: as many as the screen's width holds without --window.
+int WindowColumns(const Request& request) {
+  return FillsScreen(request) ? dirpick::ColumnsThatFit(console::ScreenColumns())
+                              : request.window.Columns;
+}
+
+// The status line's row: the screen's last without --window, right under the window with it.
+int StatusRow(const Request& request) {
+  return FillsScreen(request) ? console::ScreenRows() : StatusRowOf(request.window);
+}
+
 // The window's title: the folder as a DOS path, C:\HOME\ME\SRC, shortened from the left to fit
 // the top border (a title that does not fit is not shown at all); or the one --title gives,
 // cut to fit and ending with "..." where it was cut, since the picker would leave out a title
 // too long for its border whole.
 std::string TitleFor(const Request& request, const Place& place) {
-  const auto room = static_cast<std::size_t>(dirpick::TitleRoom(request.window.Columns));
+  const auto room = static_cast<std::size_t>(dirpick::TitleRoom(WindowColumns(request)));
   if (request.title_given) {
     const std::string title = ToCodePage(request.title);
     return title.size() <= room ? title : title.substr(0, room - 3) + "...";
@@ -222,11 +238,10 @@ void BarMoved(void* context, const dirpick::EntryInfo& entry) {
   WalkState& walk = WalkOf(context);
   const Request& request = *walk.request;
   const std::string hint = KeysHint(request.choose_directory);
-  const auto room = static_cast<std::size_t>(console::kScreenColumns) - hint.size();
+  const auto room = static_cast<std::size_t>(console::ScreenColumns()) - hint.size();
   const auto draw = [&](const std::string& text) {
-    DrawStatusLine(StatusRowOf(request.window), text,
-                   static_cast<std::uint8_t>(request.window.BarAttr), hint,
-                   static_cast<std::uint8_t>(request.window.NormalAttr));
+    DrawStatusLine(StatusRow(request), text, static_cast<std::uint8_t>(request.window.BarAttr),
+                   hint, static_cast<std::uint8_t>(request.window.NormalAttr));
   };
   if (!walk.note.what.empty()) {
     draw(NoteText(walk.note, room));
@@ -443,6 +458,8 @@ Outcome Browse(const Request& request) {
   extensions.KeepHostEntries = true;
   extensions.MarkDirectories = true;
   extensions.DotsFirst = true;
+  extensions.WholeScreen = FillsScreen(request);
+  extensions.KeptRows = 1;  // the status line
   extensions.Mouse = request.mouse;
   dirpick::SetPickerExtensions(extensions);
   dos::SetListingWatch(&WatchListing, &walk);

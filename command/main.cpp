@@ -77,6 +77,15 @@ int main(int argc, char** argv) {
   setup.keep_cursor_visibility = true;
   if (!console::StartTerminalConsole(setup)) return 2;  // it has said why on standard error
   console::SetBreakExitCode(130);
+  if (request.screen_columns != 0) {
+    console::SetTextMode(request.screen_columns, request.screen_rows);
+  }
+  // A window given for a screen that fills the terminal is checked against the terminal's size.
+  if (!command::CheckWindow(request, console::ScreenColumns(), console::ScreenRows(), error)) {
+    console::HandBackTerminal();
+    Say(STDERR_FILENO, error);
+    return 2;
+  }
   dirpick::InitDirpick();
   const command::Outcome outcome = command::Browse(request);
   // The terminal is the user's again before anything is printed.

@@ -29,7 +29,7 @@ constexpr KnownOption kOptions[] = {
     {'d', "directory", false}, {'a', "all", false}, {0, "mask", true},   {0, "absolute", false},
     {'0', "print0", false},    {0, "mouse", false}, {0, "window", true}, {0, "colors", true},
     {0, "frame", true},        {0, "title", true},  {0, "shell", true},  {'h', "help", false},
-    {0, "version", false},
+    {0, "version", false},     {0, "screen", true},
 };
 
 // A value as it appears in a message: quoted the way ls shows names, so that no byte of it can
@@ -169,6 +169,32 @@ bool SetOption(std::string_view name, std::string_view value, Request& request,
     }
     request.title_given = true;
     request.title = value;
+  } else if (name == "screen") {
+    if (value == "fill") {
+      request.screen_columns = 0;
+      request.screen_rows = 0;
+      return true;
+    }
+    const std::size_t x = value.find('x');
+    int columns = 0;
+    int rows = 0;
+    const std::string range = "COLS " + std::to_string(console::kMinScreenColumns) + " to " +
+                              std::to_string(console::kMaxScreenColumns) + ", ROWS " +
+                              std::to_string(console::kMinScreenRows) + " to " +
+                              std::to_string(console::kMaxScreenRows);
+    if (x == value.npos || !ParseDecimal(value.substr(0, x), columns) ||
+        !ParseDecimal(value.substr(x + 1), rows)) {
+      error = "dirpick: " + flag + " " + Shown(value) +
+              ": give fill or COLSxROWS, such as 80x25 or 132x43 (" + range + ")\n";
+      return false;
+    }
+    if (columns < console::kMinScreenColumns || columns > console::kMaxScreenColumns ||
+        rows < console::kMinScreenRows || rows > console::kMaxScreenRows) {
+      error = "dirpick: " + flag + " " + Shown(value) + ": " + range + "\n";
+      return false;
+    }
+    request.screen_columns = columns;
+    request.screen_rows = rows;
   } else if (name == "shell") {
     if (value != "bash" && value != "zsh" && value != "fish") {
       error = "dirpick: " + flag + " " + Shown(value) + ": the shells are bash, zsh and fish\n";
@@ -193,14 +219,17 @@ void SetFlag(std::string_view name, Request& request) {
   }
 }
 
+}  // namespace
+
 // The window must fit the screen above the status line, with at least one row of names: the
 // picker itself accepts windows that reach past the screen's last column, which a command's
 // user never wants.
-bool CheckWindow(const Request& request, std::string& error) {
+bool CheckWindow(const Request& request, int columns, int screen_rows, std::string& error) {
+  if (request.window_given.empty()) return true;
   const dirpick::PickerOptions& window = request.window;
   const int row = window.Row;
   const int col = window.Col;
-  const int last_row = kStatusRow - 1;  // the window's lowest row may be
+  const int last_row = screen_rows - 1;  // the window's lowest row may be, above the status line
   const std::string value = !request.window_given.empty()
                                 ? request.window_given
                                 : std::to_string(row) + "," + std::to_string(col) + "," +
@@ -209,7 +238,7 @@ bool CheckWindow(const Request& request, std::string& error) {
   const std::string what = "dirpick: --window " + value + ": ";
   const int min_rows = 1 + dirpick::FrameRows(window.FrameStyle);
   const int max_row = last_row - min_rows + 1;
-  const int max_col = console::kScreenColumns - dirpick::WindowWidth(1) + 1;
+  const int max_col = columns - dirpick::WindowWidth(1) + 1;
   if (row < 1 || row > max_row) {
     error = what + "ROW must be 1 to " + std::to_string(max_row) + "\n";
     return false;
@@ -224,7 +253,7 @@ bool CheckWindow(const Request& request, std::string& error) {
             " when ROW is " + std::to_string(row) + "\n";
     return false;
   }
-  const int max_columns = dirpick::ColumnsThatFit(console::kScreenColumns - col + 1);
+  const int max_columns = dirpick::ColumnsThatFit(columns - col + 1);
   if (window.Columns < 1 || window.Columns > max_columns) {
     error = what + "COLUMNS must be 1 to " + std::to_string(max_columns) + " when COL is " +
             std::to_string(col) + "\n";
@@ -232,8 +261,6 @@ bool CheckWindow(const Request& request, std::string& error) {
   }
   return true;
 }
-
-}  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& args, Request& request, std::string& error) {
   request = Request{};
@@ -309,7 +336,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, Request& request, st
   }
   if (!folders.empty()) request.directory = folders.front();
   if (request.directory.empty()) return usage("dirpick: the folder name is empty\n");
-  return CheckWindow(request, error);
+  // A fixed screen is known now; one that fills the terminal is checked when the terminal's
+  // size is.
+  if (request.screen_columns == 0) return true;
+  return CheckWindow(request, request.screen_columns, request.screen_rows, error);
 }
 
 std::string HelpText() {
@@ -331,6 +361,9 @@ current folder) and print its path on standard output.
 )" + WindowHelp() +
          R"(      --title TEXT     the window's title (default: the folder shown, as a DOS
                        path such as C:\HOME\ME\SRC)
+      --screen SIZE    fill (the default): the picker takes the whole terminal
+                       and follows its size; COLSxROWS, such as 80x25 or 132x43:
+                       a text screen of that size in the middle of the terminal
       --shell SHELL    print a snippet for bash, zsh or fish that binds Alt-I to
                        insert a picked path, quoted, at the command line's
                        cursor

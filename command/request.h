@@ -32,7 +32,16 @@ struct Request {
   bool title_given = false;  // --title
   std::string title;         // in UTF-8 as given
   std::string shell;         // --shell bash|zsh|fish
+  // --screen COLSxROWS: a text mode of that size, centred in the terminal; 0 and 0 (fill, the
+  // default): the text mode takes the terminal's size and follows it.
+  int screen_columns = 0;
+  int screen_rows = 0;
 };
+
+// Whether --window fits a screen of columns x rows above the status line, with at least one
+// row of names; false with the usage message in error. Without --window the window is the whole
+// screen above the status line and always fits.
+bool CheckWindow(const Request& request, int columns, int rows, std::string& error);
 
 // Reads the command line into request. On a usage error returns false with the message lines
 // for standard error in error (the first naming the problem, the second pointing at --help).

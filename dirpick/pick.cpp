@@ -28,6 +28,8 @@ struct OpenPick {
   std::int16_t visible_count = 0;       // one page: the step of PgUp and PgDn
   SearchState search;                   // the typed text
   const EntryNode* reported = nullptr;  // the entry BarMoved last heard of; none before the first
+  int columns = 0;                      // the screen's size the window was laid out for
+  int rows = 0;
   bool done = false;                    // a key has ended the pick
   std::int16_t result = PickCancelled;
   dos::ShortString<12> name;  // what FileName receives
@@ -118,6 +120,8 @@ void ChooseWindow() {
 void LayOutAgain(OpenPick& pick) {
   RestoreScreen();
   ChooseWindow();
+  pick.columns = console::ScreenColumns();
+  pick.rows = console::ScreenRows();
   const GridStart start = OpenGrid(pick.head, pick.cur, pick.count, pick.title);
   pick.cur = start.Cur;
   pick.visible_count = start.VisibleCount;
@@ -133,7 +137,14 @@ void ActOnExtendedKey(OpenPick& pick, std::uint8_t scan) {
     LayOutAgain(pick);
     return;
   }
-  if (TakenByAdditions(pick, scan)) return;
+  if (TakenByAdditions(pick, scan)) {
+    // A handler that read keys may have taken a new size of the screen for one.
+    if (!pick.done && (console::ScreenColumns() != pick.columns ||
+                       console::ScreenRows() != pick.rows)) {
+      LayOutAgain(pick);
+    }
+    return;
+  }
   const std::int16_t columns = Options().Columns;
   switch (scan) {
     case console::kScanLeft:
@@ -203,6 +214,8 @@ std::int16_t PickFile(dos::ShortString<12>& FileName, dos::ShortString<255> Titl
         StartNameOfList().Empty() ? nullptr : FindPrefix(pick.head, 12, StartNameOfList());
     pick.count = count;
     pick.title = Title;
+    pick.columns = console::ScreenColumns();
+    pick.rows = console::ScreenRows();
     ChooseWindow();
     const GridStart start = OpenGrid(pick.head, wanted, count, Title);
     pick.cur = start.Cur;

@@ -353,7 +353,7 @@ TEST_F(CommandFaults, ExtraArgumentsAndHugeNumbersAreUsageErrors) {
   const Case cases[] = {
       {{"--version", "a", "b"}, "dirpick: --version takes no folder: a b\n" + try_help},
       {{"--shell", "bash", "zsh"}, "dirpick: --shell takes no folder: zsh\n" + try_help},
-      {{"--window", "99999,1,1,1"}, "dirpick: --window 99999,1,1,1: ROW must be 1 to 22\n"},
+      {{"--screen", "80x25", "--window", "99999,1,1,1"}, "dirpick: --window 99999,1,1,1: ROW must be 1 to 22\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
