@@ -60,8 +60,11 @@ std::string WindowHelp() {
   return "      --window ROW,COL,ROWS,COLUMNS\n"
          "                       the window's top-left cell, its height and its number of\n"
          "                       " +
-         std::to_string(dirpick::ColumnWidth) + "-cell name columns (default " + DefaultWindow() +
-         ")\n"
+         std::to_string(dirpick::ColumnWidth) +
+         "-cell name columns (default: the whole screen above the\n"
+         "                       status line, " +
+         DefaultWindow() +
+         " on 80x25)\n"
          "      --colors BAR,NORMAL\n"
          "                       the bar's and the window's attributes in hexadecimal\n"
          "                       (default " +
