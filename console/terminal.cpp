@@ -161,6 +161,8 @@ bool RenderUpdate() {
   TakeSignalNotes();
   ScreenImage image;
   image.cells = VisibleCells();
+  image.columns = ScreenColumns();
+  image.rows = ScreenRows();
   image.cursor_column = CursorColumn();
   image.cursor_row = CursorRow();
   image.cursor_shown = CursorShown();
