@@ -175,7 +175,11 @@ KeyEvent WaitKey() {
     }
     PullKeys();
     if (terminal.break_pending) continue;  // read as a key (break_as_key)
-    if (terminal.resize_pending || terminal.resume_pending) {
+    const bool noted = terminal.resize_pending || terminal.resume_pending;
+    // A followed resize goes to the program first, which draws its new layout in one update.
+    KeyEvent resize;
+    if (FollowedResize(resize, true)) return resize;
+    if (noted) {
       if (!Present()) dos::RunError(dos::kErrorWriteFault);
     }
     KeyBuffer& buffer = terminal.buffer;
@@ -196,6 +200,8 @@ KeyEvent WaitKey() {
 bool KeyReady() {
   if (terminal.break_pending) return true;
   PullKeys();
+  KeyEvent resize;
+  if (FollowedResize(resize, false)) return true;
   if (EscTimeoutMs() == 0) {
     KeyTimeout(terminal.parser, terminal.decoded);
     FileKeys(terminal.decoded);
