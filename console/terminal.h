@@ -22,8 +22,9 @@
 // has the terminal in the foreground.
 //
 // Keys: at most 15 keys wait unread, as in the PC's keyboard buffer; a key that arrives when
-// the buffer is full is dropped. While the terminal is smaller than 80x25 it shows a notice
-// and keys wait unread until the screen is in view again (Esc aside, where the setup asks).
+// the buffer is full is dropped. While the terminal is smaller than the screen (80x25 unless
+// the program chose another mode) it shows a notice and keys wait unread until the screen is in
+// view again (Esc aside, where the setup asks).
 //
 // A program that hands its result back to a shell (a picker command) asks, through
 // TerminalSetup, for the other way of showing the console: on the alternate screen, so that the
@@ -91,6 +92,16 @@ struct TerminalSetup {
   // it. A terminal that does not say gets a visible cursor, as without; the end waits a short
   // time at most for answers not yet read, so that none reaches the shell as typed text.
   bool keep_cursor_visibility = false;
+  // Let the text mode follow the terminal's size (an addition; off: 80x25, or whatever mode the
+  // program sets). The start sets the mode to the terminal's size, brought within the limits
+  // (kMinScreenColumns x kMinScreenRows up to kMaxScreenColumns x kMaxScreenRows); after every
+  // resize (SIGWINCH, or a resume that finds another size) the program reads the key 0 +
+  // kScanResize ahead of the keys waiting, which stay, and the mode has the new size when it
+  // does (see kScanResize). No frame is sent for the resize itself: the program's next update
+  // draws its new layout in full, in one write. A terminal smaller than the smallest mode shows
+  // the notice naming that mode's size until it grows back; keys wait meanwhile as for any
+  // notice. KeyPressed reports a resize waiting as a key.
+  bool follow_terminal = false;
 };
 
 // Starts the console on the controlling terminal, shown the way setup asks. Without one (or
