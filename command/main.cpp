@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
   setup.note_fallback = true;
   setup.message_prefix = "dirpick: ";
   setup.keep_cursor_visibility = true;
+  // The text screen takes the terminal's size and follows it, unless --screen fixes one.
+  setup.follow_terminal = request.screen_columns == 0;
   if (!console::StartTerminalConsole(setup)) return 2;  // it has said why on standard error
   console::SetBreakExitCode(130);
   if (request.screen_columns != 0) {

@@ -318,11 +318,13 @@ INSTANTIATE_TEST_SUITE_P(
                              {"file", "pick it"}}),
     [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 
-// On a terminal larger than 80x25 the command's screen stands in the middle, on the alternate
-// screen, with the rest of the terminal blank; the driver's stands top-left on the normal one.
+// On a terminal larger than a fixed screen of 80x25 the command's screen stands in the middle,
+// on the alternate screen, with the rest of the terminal blank; the driver's stands top-left on
+// the normal one.
 TEST_F(CommandFaults, OnALargerTerminalTheScreenStandsInTheMiddle) {
   FixtureDir dir(std::vector<HostEntry>{{"readme.txt"}});
-  test_support::LaunchOptions run = test_support::XtermRun({DIRPICK_COMMAND_PATH}, dir.Path());
+  test_support::LaunchOptions run =
+      test_support::XtermRun({DIRPICK_COMMAND_PATH, "--screen", "80x25"}, dir.Path());
   run.rows = 31;
   run.columns = 100;
   run.capture_stdout = true;

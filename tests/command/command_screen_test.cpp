@@ -74,5 +74,83 @@ TEST_F(ScreenSession, AWindowIsCheckedAgainstTheTerminalThatIsFilled) {
   EXPECT_EQ(term_.CapturedStderr(), "dirpick: --window 30,1,5,1: ROW must be 1 to 22\n");
 }
 
+// Files f100.txt .. f179.txt, more than one row of any window holds.
+std::vector<HostEntry> Files() {
+  std::vector<HostEntry> files;
+  for (int i = 100; i < 180; ++i)
+    files.emplace_back("f" + std::to_string(i) + ".txt");
+  return files;
+}
+
+// The row of the terminal a text shows on first; -1 for none.
+int RowOf(const test_support::PtySession& term, std::string_view text) {
+  for (int row = 0; row < term.Rows(); ++row) {
+    if (term.RowText(row).find(text) != std::string::npos) return row;
+  }
+  return -1;
+}
+
+// Without --screen the picker fills the terminal: the window takes every row but the last, which
+// the status line takes, and as many name columns as fit, centred.
+TEST_F(ScreenSession, FillsTheTerminal) {
+  FixtureDir dir(Files());
+  test_support::LaunchOptions run = test_support::XtermRun({DIRPICK_COMMAND_PATH}, dir.Path());
+  run.rows = 31;
+  run.columns = 100;  // 6 name columns, 95 cells, from the third column
+  run.capture_stdout = true;
+  Start(run);
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
+  EXPECT_EQ(term_.RowText(0).find("\u2554"), 2u) << term_.RowText(0);
+  EXPECT_NE(term_.RowText(29).find("\u255d"), std::string::npos) << term_.RowText(29);
+  EXPECT_EQ(term_.RowText(30).rfind(" f100.txt ", 0), 0u) << term_.ScreenText();
+  EXPECT_TRUE(term_.RowText(30).ends_with("F1 keys"));
+  EXPECT_NE(term_.RowText(1).find("F104.TXT"), std::string::npos) << "the sixth column, after ..";
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kEnter));
+  ExpectResult(0, "f100.txt\n");
+}
+
+// A fixed screen stands in the middle of a larger terminal, the window filling it.
+TEST_F(ScreenSession, AFixedScreenStandsInTheMiddle) {
+  FixtureDir dir(Files());
+  test_support::LaunchOptions run =
+      test_support::XtermRun({DIRPICK_COMMAND_PATH, "--screen", "132x43"}, dir.Path());
+  run.rows = 50;
+  run.columns = 140;
+  run.capture_stdout = true;
+  Start(run);
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
+  // The screen at row 3, column 4; in it the window of 8 columns (125 cells) from column 4.
+  EXPECT_EQ(term_.RowText(2), "") << "above the screen";
+  EXPECT_EQ(term_.RowText(3).find("\u2554"), 7u) << term_.RowText(3);
+  EXPECT_TRUE(term_.RowText(45).ends_with("F1 keys")) << term_.RowText(45);
+  EXPECT_EQ(term_.RowText(46), "") << "below the screen";
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kEsc));
+  ExpectHandedBack(ScreenUse::kAlternateLeft);
+}
+
+// A resize during the pick lays everything out again at once: larger, then smaller, the bar on
+// the same entry and in view, the typed text kept, the status line on the new last row.
+TEST_F(ScreenSession, AResizeLaysEverythingOutAgain) {
+  FixtureDir dir(Files());
+  Run({}, dir.Path());
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
+  ASSERT_NO_FATAL_FAILURE(Press("f15"));  // the bar on F150.TXT
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kRight));
+  ASSERT_EQ(UnderBar(), "F151.TXT");
+  ASSERT_TRUE(term_.Resize(40, 120));
+  term_.Settle(150ms, 2s);
+  EXPECT_EQ(UnderBar(), "F151.TXT") << term_.ScreenText();
+  EXPECT_NE(term_.RowText(39).find(" f151.txt "), std::string::npos) << term_.RowText(39);
+  EXPECT_NE(term_.RowText(38).find("F15"), std::string::npos) << "the echo: " << term_.RowText(38);
+  ASSERT_TRUE(term_.Resize(12, 40));
+  term_.Settle(150ms, 2s);
+  EXPECT_EQ(UnderBar(), "F151.TXT") << term_.ScreenText();
+  EXPECT_TRUE(term_.RowText(11).ends_with("F1 keys")) << term_.ScreenText();
+  EXPECT_NE(term_.RowText(10).find("F15"), std::string::npos) << "the echo: " << term_.RowText(10);
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kRight));
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kEnter));
+  ExpectResult(0, "f152.txt\n");
+}
+
 }  // namespace
 }  // namespace command_test
