@@ -187,13 +187,22 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Starts argv in a new 80x25 pseudo-terminal inside dir, its standard output sent to /dev/null
-// when asked; the run's pid is -1 when it could not be started.
-PtyRun StartInPty(const std::vector<std::string>& argv, const std::string& dir, bool stdout_null) {
+// The size of a pseudo-terminal the programs run in.
+struct PtySize {
+  unsigned short rows = 25;
+  unsigned short columns = 80;
+};
+
+// Starts argv in a new pseudo-terminal of the given size (80x25 unless told) inside dir, its
+// standard output sent to /dev/null when asked; the run's pid is -1 when it could not be
+// started. The terminal type is fixed and no colour choice of the caller's environment (NO_COLOR,
+// COLORTERM) reaches the program, so that every run sends the same bytes.
+PtyRun StartInPty(const std::vector<std::string>& argv, const std::string& dir, bool stdout_null,
+                  PtySize pty = {}) {
   PtyRun run;
   winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
+  size.ws_row = pty.rows;
+  size.ws_col = pty.columns;
   run.start = Clock::now();
   run.pid = forkpty(&run.master, nullptr, nullptr, &size);
   if (run.pid == 0) {
@@ -204,6 +213,7 @@ PtyRun StartInPty(const std::vector<std::string>& argv, const std::string& dir, 
     }
     setenv("TERM", kTerminalType, 1);
     unsetenv("NO_COLOR");
+    unsetenv("COLORTERM");
     std::vector<char*> args;
     for (const std::string& a : argv)
       args.push_back(const_cast<char*>(a.c_str()));
