@@ -348,7 +348,8 @@ current folder) and print its path on standard output.
          R"(      --palette PALETTE
                        vga: the 16 colours as the VGA adapter showed them, the
                        same in every terminal; terminal: the terminal's own
-                       (default: vga where COLORTERM is truecolor or 24bit)
+                       (default: vga where COLORTERM is truecolor or 24bit;
+                       with NO_COLOR set, no colours either way)
       --title TEXT     the window's title (default: the folder shown, as a DOS
                        path such as C:\HOME\ME\SRC)
       --shell SHELL    print a snippet for bash, zsh or fish that binds Alt-I to
