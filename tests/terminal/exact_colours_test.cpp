@@ -36,18 +36,16 @@ Color Rgb(std::uint32_t rgb) {
 struct Screen {
   std::array<std::uint8_t, console::kScreenBytes> cells{};
 
-  explicit Screen(std::uint8_t attr = 0x07) {
-    for (int i = 0; i < console::kScreenBytes; i += 2) {
-      cells[i] = ' ';
-      cells[i + 1] = attr;
+  // Writes text from a 0-based cell on, each glyph in attr (past the row's end on the next).
+  void Put(int row, int column, std::string_view text, std::uint8_t attr) {
+    std::uint8_t* cell = &cells[2 * (row * console::kScreenColumns + column)];
+    for (const char c : text) {
+      *cell++ = static_cast<std::uint8_t>(c);
+      *cell++ = attr;
     }
   }
-  void Put(int row, int column, std::string_view text, std::uint8_t attr) {
-    for (char c : text) {
-      const int i = 2 * (row * console::kScreenColumns + column++);
-      cells[i] = static_cast<std::uint8_t>(c);
-      cells[i + 1] = attr;
-    }
+  explicit Screen(std::uint8_t attr = 0x07) {
+    Put(0, 0, std::string(console::kScreenBytes / 2, ' '), attr);
   }
   console::ScreenImage Image() const { return {cells.data(), 0, 0, false}; }
 };
