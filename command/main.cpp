@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
   setup.keep_cursor_visibility = true;
   // The text screen takes the terminal's size and follows it, unless --screen fixes one.
   setup.follow_terminal = request.screen_columns == 0;
+  // The exact colours where the terminal shows 24-bit colour; NO_COLOR still draws without.
+  setup.exact_colors = command::WantsExactColors(request.palette, std::getenv("COLORTERM"));
   if (!console::StartTerminalConsole(setup)) return 2;  // it has said why on standard error
   console::SetBreakExitCode(130);
   if (request.screen_columns != 0) {

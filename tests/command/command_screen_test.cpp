@@ -82,14 +82,6 @@ std::vector<HostEntry> Files() {
   return files;
 }
 
-// The row of the terminal a text shows on first; -1 for none.
-int RowOf(const test_support::PtySession& term, std::string_view text) {
-  for (int row = 0; row < term.Rows(); ++row) {
-    if (term.RowText(row).find(text) != std::string::npos) return row;
-  }
-  return -1;
-}
-
 // Without --screen the picker fills the terminal: the window takes every row but the last, which
 // the status line takes, and as many name columns as fit, centred.
 TEST_F(ScreenSession, FillsTheTerminal) {
