@@ -181,6 +181,17 @@ struct PickerExtensions {
   // "." and ".." head the list, in that order, as a DOS listing shows them, instead of standing
   // where their names sort (after names such as -RF or $(TOUC~1); the rest stays in name order.
   bool DotsFirst = false;
+  // The long-name view: the grid shows each entry's host name in place of its 8.3 name, in code
+  // page 437 (a character the code page lacks, a control character or a byte that is not UTF-8
+  // shows as one inverted question mark), in columns as wide as the longest name needs with the
+  // bar's two cells and a blank, up to the width of the window's Columns name columns, and as
+  // many of them as fit there; a longer name is cut and ends in a right-pointing double angle.
+  // With MarkDirectories a directory's name ends in a slash. The names are in the order of
+  // their bytes with ASCII letters compared as capitals, names that differ only in case in the
+  // order of their bytes; type-ahead (a blank included) matches the start of the host name in
+  // the same way, and its echo may fill the bottom border. FileName and PickedEntry still give
+  // the 8.3 name, and HostNameOf the host name.
+  bool LongNames = false;
 };
 
 // Puts a set of additions in force for every later pick; PickerExtensions{} turns them all off.

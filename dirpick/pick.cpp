@@ -51,7 +51,7 @@ void EndWithoutEntry(OpenPick& pick, std::int16_t result) {
 // double press on the name under the bar picks it, the wheel moves the bar a row.
 void ActOnMouse(OpenPick& pick) {
   const console::MouseEvent event = console::LastMouseEvent();
-  const std::int16_t columns = Options().Columns;
+  const std::int16_t columns = Grid().Columns;
   switch (event.kind) {
     case console::MouseEvent::Kind::kWheelUp:
       pick.cur = MoveBack(pick.cur, columns);
@@ -102,7 +102,7 @@ void ReportBar(OpenPick& pick) {
 // do nothing.
 void ActOnExtendedKey(OpenPick& pick, std::uint8_t scan) {
   if (TakenByAdditions(pick, scan)) return;
-  const std::int16_t columns = Options().Columns;
+  const std::int16_t columns = Grid().Columns;
   switch (scan) {
     case console::kScanLeft:
       pick.cur = MoveBack(pick.cur, 1);

@@ -365,6 +365,16 @@ std::string HostPathOf(const SearchRec& rec) {
   return internal::JoinHostPath(search->directory, internal::HostNameUnder(search->table, at));
 }
 
+std::string_view FoundHostName(const SearchRec& rec) {
+  OpenSearch* search = SearchOf(rec);
+  if (search == nullptr || rec.next_index == 0) return {};
+  const std::uint32_t position = rec.next_index - 1;
+  if (position < kFirstTablePosition) return position == 0 ? "." : "..";
+  const TableCursor at = PlaceInTable(*search, position - kFirstTablePosition);
+  if (at.entry >= search->table.count) return {};
+  return internal::HostNameUnder(search->table, at);
+}
+
 std::uint8_t FillEntryDetails(SearchRec& rec) {
   const std::string path = HostPathOf(rec);
   if (path.empty()) return kDosNoMoreFiles;
