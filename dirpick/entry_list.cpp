@@ -34,6 +34,7 @@ struct ListState {
   bool keep_host_entries = false;           // KeepHostEntries: nodes may be NumberedNodes
   std::uint32_t listing = dos::kNoListing;  // the run time's listing their numbers belong to
   dos::ShortString<12> start;               // the name StartHere chose; empty when none
+  const EntryNode* start_node = nullptr;    // its node, while the long-name view reads the list
   bool long_names = false;                  // LongNames: nodes may be LongNodes
   std::int16_t longest_cells = 0;           // LongestNameOfList, 0..256
 };
@@ -182,11 +183,15 @@ EntryNode* NewNode(const dos::SearchRec& rec) {
 }
 
 // True when the additions admit the entry of the search record; notes the entry StartHere
-// chooses that comes first in name order.
-bool AdmitEntry(const dos::SearchRec& rec) {
+// chooses that comes first in name order. In the long-name view that order needs the node, so
+// chosen tells the caller to note it with NoteLongStart once the node is made.
+bool AdmitEntry(const dos::SearchRec& rec, bool& chosen) {
   const PickerExtensions& extensions = Extensions();
+  chosen = false;
   if (extensions.Admit != nullptr && !extensions.Admit(extensions.Context, rec)) return false;
   if (extensions.StartHere != nullptr && extensions.StartHere(extensions.Context, rec)) {
+    chosen = list_state.long_names;
+    if (chosen) return true;
     // The bar starts on the first in name order of the entries StartHere chooses.
     const std::string_view name(rec.Name, strnlen(rec.Name, sizeof rec.Name));
     if (list_state.start.Empty() || dos::CompareShort(name, list_state.start.View()) < 0) {
@@ -194,6 +199,15 @@ bool AdmitEntry(const dos::SearchRec& rec) {
     }
   }
   return true;
+}
+
+// Notes a node StartHere chose in the long-name view when it comes first in that view's order;
+// its DOS name, which no other entry of the listing shows, finds it again once sorted.
+void NoteLongStart(const EntryNode* node) {
+  if (list_state.start_node == nullptr || LongLess(*node, *list_state.start_node)) {
+    list_state.start_node = node;
+    list_state.start = node->Name;
+  }
 }
 
 // True when a Next chain is already in the order of less (equal names count as in order).
@@ -295,7 +309,8 @@ EntryCount ReadEntries(const dos::ShortString<255>& Mask, std::uint8_t Attr, Ent
   dos::SetKeepLastListing(extensions.KeepHostEntries);
   dos::SearchRec rec;
   std::uint8_t status = dos::FindFirst(mask, Attr, rec);
-  while (status == dos::kDosOk && !AdmitEntry(rec))
+  bool chosen = false;
+  while (status == dos::kDosOk && !AdmitEntry(rec, chosen))
     status = dos::FindNext(rec);
   if (status != dos::kDosOk) {
     dos::FindClose(rec);
@@ -304,14 +319,16 @@ EntryCount ReadEntries(const dos::ShortString<255>& Mask, std::uint8_t Attr, Ent
   // Every entry of the list comes from this one search, so its listing is noted once.
   if (list_state.keep_host_entries) list_state.listing = dos::ListingOf(rec);
   EntryNode* first = NewNode(rec);
+  if (chosen) NoteLongStart(first);
   EntryNode* last = first;
   EntryCount count = 1;
   // Only plain nodes can lie back to back as an array of nodes: a numbered one is larger, and
   // the array sort moves nodes' contents, which a numbered one's number would not follow.
   bool back_to_back = first->Variant == NodeVariant::kPlain;
   while (dos::FindNext(rec) == dos::kDosOk) {
-    if (!AdmitEntry(rec)) continue;
+    if (!AdmitEntry(rec, chosen)) continue;
     EntryNode* node = NewNode(rec);
+    if (chosen) NoteLongStart(node);
     back_to_back = back_to_back && node == last + 1 && node->Variant == NodeVariant::kPlain;
     last->Next = node;
     last = node;
@@ -321,6 +338,7 @@ EntryCount ReadEntries(const dos::ShortString<255>& Mask, std::uint8_t Attr, Ent
   Head =
       back_to_back ? SortNodeArray(first, static_cast<std::size_t>(count)) : LinkInSortOrder(first);
   if (extensions.DotsFirst) Head = PutDotsFirst(Head);
+  list_state.start_node = nullptr;  // the array sort may have moved nodes' contents
   return count;
 }
 

@@ -155,6 +155,28 @@ TEST_F(LongViewTest, OrderIsCaseBlindWithBytesBreakingTies) {
   EXPECT_EQ(order, expected);
 }
 
+// Chooses every entry but "..", as the command does to start the bar on the first name.
+bool AllButDots(void*, const dos::SearchRec& rec) {
+  return std::string_view(rec.Name) != "..";
+}
+
+// A name that sorts before ".." in the view ("+" comes before ".") while its DOS alias sorts
+// after it: ".." still heads the list, and the bar starts on the first chosen name in the view's
+// order, not in that of the 8.3 names.
+TEST_F(LongViewTest, DotsFirstAndTheStartFollowTheViewsOrder) {
+  EnterDirectory({"alpha.txt", "+plus.txt"});
+  dirpick::PickerExtensions extensions;
+  extensions.LongNames = true;
+  extensions.DotsFirst = true;
+  extensions.KeepHostEntries = true;
+  extensions.Admit = &AdmitAllButDot;
+  extensions.StartHere = &AllButDots;
+  dirpick::SetPickerExtensions(extensions);
+  ExpectBeforeLastKey(2, 2, "  ..         \u25ba+plus.txt\u25c4  alpha.txt");
+  EXPECT_EQ(Pick("\r"), dirpick::PickSelected);
+  EXPECT_EQ(PickedHostName(), "+plus.txt");
+}
+
 // A name longer than the window can show is cut and ends in the cut glyph, a folder's mark kept
 // behind it; the column then takes the whole width, and names that fit are drawn whole.
 TEST_F(LongViewTest, NamesLongerThanTheWindowAreCutAndMarked) {
