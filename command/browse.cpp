@@ -250,7 +250,7 @@ std::int16_t ShowKeys(void* context, const dirpick::EntryInfo&) {
   const Request& request = *WalkOf(context).request;
   ShowHelpWindow(static_cast<std::uint8_t>(request.window.NormalAttr),
                  static_cast<std::uint8_t>(request.window.BarAttr), request.choose_directory,
-                 request.mouse);
+                 request.mouse, request.long_names);
   return dirpick::PickGoesOn;
 }
 
@@ -444,6 +444,7 @@ Outcome Browse(const Request& request) {
   extensions.MarkDirectories = true;
   extensions.DotsFirst = true;
   extensions.Mouse = request.mouse;
+  extensions.LongNames = request.long_names;
   dirpick::SetPickerExtensions(extensions);
   dos::SetListingWatch(&WatchListing, &walk);
   outcome = WalkFolders(walk, place);
