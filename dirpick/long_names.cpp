@@ -32,9 +32,17 @@ HostBytes HostBytesOf(const EntryNode& node) {
 }
 
 // The ASCII capital of a byte; every other byte stays as it is.
-std::uint8_t AsciiUpper(std::uint8_t ch) {
+constexpr std::uint8_t AsciiUpper(std::uint8_t ch) {
   return ch >= 'a' && ch <= 'z' ? static_cast<std::uint8_t>(ch - 'a' + 'A') : ch;
 }
+
+// AsciiUpper of every byte, for the comparisons of a sort.
+constexpr std::array<std::uint8_t, 256> kUpperOf = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int ch = 0; ch < 256; ++ch)
+    table[static_cast<std::size_t>(ch)] = AsciiUpper(static_cast<std::uint8_t>(ch));
+  return table;
+}();
 
 // The ASCII small letter of a byte; every other byte stays as it is.
 std::uint8_t AsciiLower(std::uint8_t ch) {
@@ -44,7 +52,7 @@ std::uint8_t AsciiLower(std::uint8_t ch) {
 // Byte i of a host name with its ASCII letters in capitals: a DOS name's bytes already are.
 std::uint8_t FoldedAt(const HostBytes& name, std::size_t i) {
   const auto ch = static_cast<std::uint8_t>(name.data[i]);
-  return name.dos ? ch : AsciiUpper(ch);
+  return name.dos ? ch : kUpperOf[ch];
 }
 
 // Byte i of a host name as it is.
@@ -53,19 +61,25 @@ std::uint8_t RawAt(const HostBytes& name, std::size_t i) {
   return name.dos ? AsciiLower(ch) : ch;
 }
 
-// The order of two host names: folded first, then as they are; below, at or above 0.
+// The order of two host names: folded first, then as they are; below, at or above 0. Bytes
+// that are equal as they are are equal folded too, so one walk finds the first byte that differs
+// as it is, which breaks a tie, and the folded comparison goes on from there.
 int CompareHostBytes(const HostBytes& a, const HostBytes& b) {
   const std::size_t common = std::min(a.size, b.size);
-  for (std::size_t i = 0; i < common; ++i) {
+  std::size_t first_raw = 0;
+  if (!a.dos && !b.dos) {
+    first_raw =
+        static_cast<std::size_t>(std::mismatch(a.data, a.data + common, b.data).first - a.data);
+  } else {
+    while (first_raw < common && RawAt(a, first_raw) == RawAt(b, first_raw))
+      ++first_raw;
+  }
+  for (std::size_t i = first_raw; i < common; ++i) {
     const int diff = FoldedAt(a, i) - FoldedAt(b, i);
     if (diff != 0) return diff;
   }
   if (a.size != b.size) return a.size < b.size ? -1 : 1;
-  for (std::size_t i = 0; i < common; ++i) {
-    const int diff = RawAt(a, i) - RawAt(b, i);
-    if (diff != 0) return diff;
-  }
-  return 0;
+  return first_raw < common ? RawAt(a, first_raw) - RawAt(b, first_raw) : 0;
 }
 
 // The glyph of the character at text[0..available) and its length in bytes: ASCII that prints
@@ -91,10 +105,14 @@ bool LongView() {
   return Extensions().LongNames;
 }
 
+// Printable ASCII, most names' whole, is one cell a byte and is counted without decoding.
 int GlyphCountOf(std::string_view host_name) {
   const auto* text = reinterpret_cast<const std::uint8_t*>(host_name.data());
-  int count = 0;
-  for (std::size_t at = 0, length = 0; at < host_name.size(); at += length) {
+  std::size_t start = 0;
+  while (start < host_name.size() && text[start] >= 0x20 && text[start] < 0x7F)
+    ++start;
+  int count = static_cast<int>(start);
+  for (std::size_t at = start, length = 0; at < host_name.size(); at += length) {
     GlyphAt(text + at, host_name.size() - at, length);
     ++count;
   }
