@@ -48,12 +48,12 @@ class LongViewTest : public PickerFixture {
     if (!dirpick::HostNameOf(dirpick::PickedEntry(), directory, host_name)) return "(none)";
     return host_name;
   }
-  // Checks the rows y1..y2 of the list area (screen columns 2..x2) when the script has one key
-  // left, that is just before its last key is acted on.
-  static void ExpectBeforeLastKey(int y1, int y2, std::string expected, int x2 = 79) {
+  // Checks the screen cells x1..x2 of rows y1..y2 (by default the list area's columns) when the
+  // script has one key left, that is just before its last key is acted on.
+  static void ExpectBeforeLastKey(int y1, int y2, std::string expected, int x2 = 79, int x1 = 2) {
     console::SetKeyWaitHook([=] {
       if (console::KeysLeft() == 1) {
-        EXPECT_EQ(Shown(2, y1, x2, y2), expected);
+        EXPECT_EQ(Shown(x1, y1, x2, y2), expected);
       }
     });
   }
@@ -113,13 +113,9 @@ TEST_F(LongViewTest, HostNamesInCaseBlindOrderInColumnsOfTheLongest) {
     EXPECT_EQ(name_.Str(), dirpick::PickedEntry().Name.Str()) << "FileName is the 8.3 name";
     EXPECT_EQ(name_.Str(), c.dos_name);
   }
-  console::SetKeyWaitHook([] {
-    if (console::KeysLeft() == 1) {
-      EXPECT_EQ(Shown(2, 3, 79, 3),
-                "  beta           \u25baProjects/\u25c4      Zeta notes.md   "
-                "\u00dcn\u00efc\u00f6d\u00e9.txt");
-    }
-  });
+  ExpectBeforeLastKey(3, 3,
+                      "  beta           \u25baProjects/\u25c4      Zeta notes.md   "
+                      "\u00dcn\u00efc\u00f6d\u00e9.txt");
   EXPECT_EQ(Pick("{D}{R}{R}{L}\r"), dirpick::PickSelected);
   EXPECT_EQ(PickedHostName(), "Projects");
 }
@@ -224,13 +220,10 @@ TEST_F(LongViewTest, TypeAheadMatchesTheLongNameAndEchoesItWhole) {
     EXPECT_EQ(PickedHostName(), c.host_name);
   }
   // The echo of a 25-character text on the bottom border (row 24).
-  console::SetKeyWaitHook([] {
-    if (console::KeysLeft() == 1) {
-      EXPECT_EQ(Shown(1, 24, 40, 24),
-                "\u255a\u2550\u2561 QUARTERLY REPORT 2024.PDF \u255e\u2550\u2550\u2550\u2550\u2550"
-                "\u2550\u2550\u2550\u2550");
-    }
-  });
+  ExpectBeforeLastKey(24, 24,
+                      "\u255a\u2550\u2561 QUARTERLY REPORT 2024.PDF \u255e\u2550\u2550\u2550"
+                      "\u2550\u2550\u2550\u2550\u2550\u2550",
+                      40, 1);
   EXPECT_EQ(Pick("quarterly report 2024.pdf\r"), dirpick::PickSelected);
 }
 
