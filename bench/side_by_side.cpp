@@ -144,14 +144,15 @@ struct Figures {
   Probe baseline;                              // the same probes in a folder of one file
   long stat_calls_one = -1;                    // in the folder of one file; -1: not counted
   std::map<bench::NameKind, long> stat_calls;  // in the folders of kStatEntries; -1: not counted
-  std::string stat_note;          // why the stat calls were not counted, when they were not
-  std::vector<ColdTimes> cold;    // one per size timed with a cold cache
-  std::string cold_note;          // why there is no cold row, when there is none
-  double command_harness_s = -1;  // /bin/true, median of the command's runs
-  double command_ls_s = -1;       // `ls -U` of the command's folder, harness included
-  double command_first_s = -1;    // the command to its first frame, harness included
-  double command_enter_s = -1;    // from Enter in the parent to the bar in the folder
-  std::int64_t key_entries = 0;   // the plain folder the keys and the command's memory are timed in
+  std::string stat_note;             // why the stat calls were not counted, when they were not
+  std::vector<ColdTimes> cold;       // one per size timed with a cold cache
+  std::string cold_note;             // why there is no cold row, when there is none
+  double command_harness_s = -1;     // /bin/true, median of the command's runs
+  double command_ls_s = -1;          // `ls -U` of the command's folder, harness included
+  double command_first_s = -1;       // the command to its first frame, harness included
+  double command_enter_s = -1;       // from Enter in the parent to the bar in the folder
+  double command_long_first_s = -1;  // `dirpick -l` to its first frame, harness included
+  std::int64_t key_entries = 0;  // the plain folder the keys and the command's memory are timed in
   std::map<std::string, double> driver_key_s;   // per key of kTimedKeys: to its answer, median
   std::map<std::string, double> command_key_s;  // the same for the command
   double small_harness_s = -1;                  // /bin/true, median of the small folder's runs
@@ -159,7 +160,9 @@ struct Figures {
   double small_first_s = -1;       // the command's first frame there, harness included
   double small_alone_s = -1;       // the same in a folder of three files not inside a large one
   long command_baseline_kib = -1;  // the command's VmHWM in the folder of one file
-  std::map<bench::NameKind, long> command_hwm_kib;  // its VmHWM at the bar in the key folders
+  std::map<bench::NameKind, long> command_hwm_kib;       // its VmHWM at the bar in the key folders
+  long command_long_baseline_kib = -1;                   // the same with -l
+  std::map<bench::NameKind, long> command_long_hwm_kib;  // the same with -l
 };
 
 // A name kind as the tables write it.
@@ -318,9 +321,13 @@ double SecondsToEnd(const std::vector<std::string>& argv, const std::string& dir
   return ended ? seconds : -1;
 }
 
-// Seconds from start until the program has drawn its bar; -1 when it did not within the limit.
-double SecondsToBar(const std::string& program, const std::string& dir) {
-  PtyRun run = StartInPty({program}, dir, false);
+// Seconds from start until the program, given args, has drawn its bar; -1 when it did not
+// within the limit.
+double SecondsToBar(const std::string& program, const std::string& dir,
+                    const std::vector<std::string>& args = {}) {
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  PtyRun run = StartInPty(argv, dir, false);
   if (run.pid < 0) return -1;
   const bool drawn = ReadUntil(run, kBarMarker, run.start + kRunLimit);
   const double seconds = SecondsSince(run.start);
@@ -336,6 +343,16 @@ long PeakRssKib(pid_t pid) {
     if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
   }
   return -1;
+}
+
+// The peak resident set of a program run with argv in dir when its bar first comes, in KiB; -1
+// when the bar did not come within the limit.
+long PeakRssAtBar(const std::vector<std::string>& argv, const std::string& dir) {
+  PtyRun run = StartInPty(argv, dir, false);
+  if (run.pid < 0) return -1;
+  const long hwm_kib = ReadUntil(run, kBarMarker, run.start + kRunLimit) ? PeakRssKib(run.pid) : -1;
+  StopRun(run);
+  return hwm_kib;
 }
 
 // The readdir + sort floor, run as a process of its own: every name of the directory read into
@@ -568,18 +585,20 @@ void TimeCommand(const Programs& programs, Figures& figures) {
   SecondsToEnd(ls, inside);
   SecondsToBar(programs.command, inside);
   SecondsIntoFolder(programs, parent, "bi");
-  std::vector<double> harness_s, ls_s, first_s, enter_s;
+  std::vector<double> harness_s, ls_s, first_s, enter_s, long_s;
   for (int i = 0; i < kCommandRuns; ++i) {
     harness_s.push_back(SecondsToEnd({"/bin/true"}, inside));
     ls_s.push_back(SecondsToEnd(ls, inside));
     first_s.push_back(SecondsToBar(programs.command, inside));
     enter_s.push_back(SecondsIntoFolder(programs, parent, "bi"));
+    long_s.push_back(SecondsToBar(programs.command, inside, {"-l"}));
   }
   if (rename(inside.c_str(), folder.c_str()) != 0) std::perror(folder.c_str());
   figures.command_harness_s = Median(harness_s);
   figures.command_ls_s = Median(ls_s);
   figures.command_first_s = Median(first_s);
   figures.command_enter_s = Median(enter_s);
+  figures.command_long_first_s = Median(long_s);
 }
 
 // The text typed to jump over nine tenths of a plain folder of entries names f0000000.txt ..:
@@ -633,7 +652,9 @@ void TimeKeysAndCommandMemory(const Programs& programs, Figures& figures) {
   figures.key_entries = n;
   const std::string plain = bench::BenchDirectory(n, bench::NameKind::kPlain);
   std::map<std::string, std::vector<double>> driver_s, command_s;
-  std::vector<double> plain_kib, shared_kib, one_kib;
+  std::vector<double> plain_kib, shared_kib, one_kib, long_plain_kib, long_shared_kib, long_one_kib;
+  const std::string shared = bench::BenchDirectory(n, bench::NameKind::kSharedBasis);
+  const std::string one = bench::BenchDirectory(1);
   for (int i = 0; i < kKeyRuns; ++i) {
     long unused = -1, hwm = -1;
     TimeKeysOnce(programs.driver, plain, n, unused, &driver_s);
@@ -646,6 +667,11 @@ void TimeKeysAndCommandMemory(const Programs& programs, Figures& figures) {
     hwm = -1;
     TimeKeysOnce(programs.command, bench::BenchDirectory(1), 1, hwm, nullptr);
     one_kib.push_back(static_cast<double>(hwm));
+    // The long-name view holds the host names that are not their DOS name in lower case.
+    const std::vector<std::string> long_view = {programs.command, "-l"};
+    long_plain_kib.push_back(static_cast<double>(PeakRssAtBar(long_view, plain)));
+    long_shared_kib.push_back(static_cast<double>(PeakRssAtBar(long_view, shared)));
+    long_one_kib.push_back(static_cast<double>(PeakRssAtBar(long_view, one)));
   }
   for (const TimedKey& key : kTimedKeys) {
     figures.driver_key_s[key.name] = Median(driver_s[key.name]);
@@ -679,6 +705,10 @@ void TimeKeysAndCommandMemory(const Programs& programs, Figures& figures) {
   figures.command_hwm_kib[bench::NameKind::kPlain] = static_cast<long>(Median(plain_kib));
   figures.command_hwm_kib[bench::NameKind::kSharedBasis] = static_cast<long>(Median(shared_kib));
   figures.command_baseline_kib = static_cast<long>(Median(one_kib));
+  figures.command_long_hwm_kib[bench::NameKind::kPlain] = static_cast<long>(Median(long_plain_kib));
+  figures.command_long_hwm_kib[bench::NameKind::kSharedBasis] =
+      static_cast<long>(Median(long_shared_kib));
+  figures.command_long_baseline_kib = static_cast<long>(Median(long_one_kib));
 }
 
 // --- The tables ---
@@ -992,6 +1022,8 @@ void PrintCommand(std::FILE* out, const Figures& f) {
   };
   row("first frame, started in the folder (net)", first_net);
   row("into the folder from its parent (typed letters, then Enter to the bar)", f.command_enter_s);
+  row("first frame of the long-name view (`-l`), started in the folder (net)",
+      Net(f.command_long_first_s, f.command_harness_s));
 }
 
 // Writes the table of the keys' answers, the command against the driver, and the command's
@@ -1032,15 +1064,18 @@ void PrintKeysAndCommandMemory(std::FILE* out, const Figures& f) {
                "\nThe command's peak RSS growth at its first frame in the folders of %s entries, "
                "over its own in a folder of one file; medians of %d runs:\n\n",
                Count(n).c_str(), kKeyRuns);
-  std::fprintf(out, "| names | `dirpick`, bytes per entry | goal: at most %.0f bytes per entry |\n",
+  std::fprintf(out,
+               "| names | `dirpick`, bytes per entry | goal: at most %.0f bytes per entry | "
+               "`dirpick -l`, bytes per entry |\n",
                kBytesPerEntryGoal);
-  std::fprintf(out, "|---|--:|---|\n");
+  std::fprintf(out, "|---|--:|---|--:|\n");
   for (const bench::NameKind kind : kNameKinds) {
     const long hwm = f.command_hwm_kib.at(kind);
     const double per_entry = BytesPerEntry(hwm, f.command_baseline_kib, n);
-    std::fprintf(
-        out, "| %s | %s | %s |\n", KindName(kind), Growth(hwm, f.command_baseline_kib, n).c_str(),
-        Verdict(per_entry >= 0, per_entry >= 0 && per_entry <= kBytesPerEntryGoal).c_str());
+    std::fprintf(out, "| %s | %s | %s | %s |\n", KindName(kind),
+                 Growth(hwm, f.command_baseline_kib, n).c_str(),
+                 Verdict(per_entry >= 0, per_entry >= 0 && per_entry <= kBytesPerEntryGoal).c_str(),
+                 Growth(f.command_long_hwm_kib.at(kind), f.command_long_baseline_kib, n).c_str());
   }
 }
 

@@ -7,6 +7,11 @@
 // cost; the host's directories are not limited by a 640 KB heap. When the arena has handed out
 // the nodes back to back, as it does, they are sorted in place as an array, which keeps the
 // memory accesses sequential; otherwise the report-order chain is merge sorted.
+//
+// The long-name view sorts by host name instead (long_names.h: LongLess). Its entries whose host
+// name is the DOS name in lower case keep plain nodes, whose order by DOS name is the same, so
+// that a folder of such names costs that view nothing more; the others get long nodes, which
+// hold their host names and are merge sorted as a chain.
 #include "dirpick/entry_list.h"
 
 #include <algorithm>
