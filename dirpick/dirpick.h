@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "dos/dos.h"
 #include "dos/short_string.h"
@@ -193,6 +194,12 @@ struct PickerExtensions {
   // the 8.3 name, and HostNameOf the host name.
   bool LongNames = false;
 };
+
+// The order of the long-name view (LongNames) between two host names, below, at or above 0:
+// ASCII letters compared as capitals, every other byte by its value, the shorter name first on a
+// common start, the bytes as they are breaking the ties; for a program that places names the
+// way that view lists them.
+int CompareLongNames(std::string_view A, std::string_view B);
 
 // Puts a set of additions in force for every later pick; PickerExtensions{} turns them all off.
 void SetPickerExtensions(const PickerExtensions& Extensions);

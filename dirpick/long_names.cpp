@@ -148,6 +148,10 @@ int CompareLongName(const EntryNode& node, std::string_view text) {
   return CompareHostBytes(HostBytesOf(node), {text.data(), text.size(), false});
 }
 
+int CompareLongNames(std::string_view A, std::string_view B) {
+  return CompareHostBytes({A.data(), A.size(), false}, {B.data(), B.size(), false});
+}
+
 EntryNode* FindLongPrefix(EntryNode* Head, std::string_view Text) {
   for (EntryNode* node = Head; node != nullptr; node = node->Next) {
     const HostBytes name = HostBytesOf(*node);

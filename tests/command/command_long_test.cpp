@@ -2,6 +2,7 @@
 // through libvterm: host names in the grid, folders marked, ".." first, type-ahead on the long
 // names, the status line, the keys window and the host path printed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -112,6 +113,23 @@ TEST_F(CommandLongTest, TitleStatusLineAndKeysWindowWorkInTheView) {
   EXPECT_EQ(UnderBar(), "inner file.txt");
   ASSERT_NO_FATAL_FAILURE(Press(xterm::kEsc));
   ExpectResult(1, "");
+}
+
+// Enter on a file deleted since the folder was listed: the pick goes on with the bar on the name
+// that followed it in the view, although "+x.txt", before it there, has an alias (_X~1.TXT)
+// that sorts after its BRAVOR~1.TXT.
+TEST_F(CommandLongTest, AfterAFileThatIsGoneTheBarIsOnTheNameThatFollowedIt) {
+  FixtureDir dir({{"+x.txt"}, {"Bravo report.txt"}, {"charlie.txt"}});
+  Run({"-l"}, dir.Path());
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kRight));
+  ASSERT_EQ(UnderBar(), "Bravo report.txt");
+  ASSERT_EQ(unlink((dir.Path() + "/Bravo report.txt").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kEnter));
+  EXPECT_NE(StatusLine().find("cannot pick"), std::string::npos) << StatusLine();
+  EXPECT_EQ(UnderBar(), "charlie.txt");
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kEnter));
+  ExpectResult(0, "charlie.txt\n");
 }
 
 }  // namespace
