@@ -171,7 +171,8 @@ constexpr std::pair<const char*, off_t> kProjectSizes[] = {
 };
 
 // Draws the command's pictures: the picker over the sample project with the status line on a
-// long name, and its window of keys. The walk runs on the scripted console as on a terminal.
+// long name, its window of keys, and the same folder in the long-name view. The walk runs on the
+// scripted console as on a terminal.
 void DrawCommandPictures(const fs::path& out_dir) {
   static test_support::TempTree project;
   CreateOrExit(project, {std::begin(kProjectEntries), std::end(kProjectEntries)});
@@ -203,6 +204,21 @@ void DrawCommandPictures(const fs::path& out_dir) {
   console::PushKeys("x");
   console::PushKeys("\x1b");
   TakePicturesAtMarks(out_dir, pictures);
+  command::Browse(request);
+  console::SetKeyWaitHook({});
+  dirpick::SetPickerExtensions({});
+  dos::SetKeepLastListing(false);
+
+  // The same folder in the long-name view, the bar on the report's own name; then Esc.
+  console::StartScripted();
+  dirpick::InitDirpick();
+  command::ParseCommandLine({"-l", "--title", "C:\\HOME\\ME\\PROJECT", project.Path()}, request,
+                            parse_error);
+  static std::map<std::size_t, std::string> long_pictures;
+  console::PushKeys("q");
+  long_pictures[console::KeysLeft()] = "command-long.svg";
+  console::PushKeys("\x1b");
+  TakePicturesAtMarks(out_dir, long_pictures);
   command::Browse(request);
   console::SetKeyWaitHook({});
   dirpick::SetPickerExtensions({});
