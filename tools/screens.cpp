@@ -170,6 +170,17 @@ constexpr std::pair<const char*, off_t> kProjectSizes[] = {
     {"todo.txt", 166},
 };
 
+// Runs the command's walk on the keys pushed, taking the pictures at their marks, and leaves
+// the picker and the run time as the next walk or the driver needs them.
+void WalkTakingPictures(const command::Request& request, const fs::path& out_dir,
+                        const std::map<std::size_t, std::string>& pictures) {
+  TakePicturesAtMarks(out_dir, pictures);
+  command::Browse(request);
+  console::SetKeyWaitHook({});
+  dirpick::SetPickerExtensions({});
+  dos::SetKeepLastListing(false);
+}
+
 // Draws the command's pictures: the picker over the sample project with the status line on a
 // long name, its window of keys, and the same folder in the long-name view. The walk runs on the
 // scripted console as on a terminal.
@@ -203,11 +214,7 @@ void DrawCommandPictures(const fs::path& out_dir) {
   mark("command-keys.svg");
   console::PushKeys("x");
   console::PushKeys("\x1b");
-  TakePicturesAtMarks(out_dir, pictures);
-  command::Browse(request);
-  console::SetKeyWaitHook({});
-  dirpick::SetPickerExtensions({});
-  dos::SetKeepLastListing(false);
+  WalkTakingPictures(request, out_dir, pictures);
 
   // The same folder in the long-name view, the bar on the report's own name; then Esc.
   console::StartScripted();
@@ -218,11 +225,7 @@ void DrawCommandPictures(const fs::path& out_dir) {
   console::PushKeys("q");
   long_pictures[console::KeysLeft()] = "command-long.svg";
   console::PushKeys("\x1b");
-  TakePicturesAtMarks(out_dir, long_pictures);
-  command::Browse(request);
-  console::SetKeyWaitHook({});
-  dirpick::SetPickerExtensions({});
-  dos::SetKeepLastListing(false);
+  WalkTakingPictures(request, out_dir, long_pictures);
 }
 
 }  // namespace
