@@ -37,6 +37,7 @@ struct WalkState {
   std::string came_from;       // the host name of the folder just left: the bar starts on it
   std::string gone;            // the DOS name of an entry picked that was gone: the bar starts
                                // on the next one
+  std::string gone_host;       // its host name, which places it in the long-name view
   std::int64_t choosable = 0;  // entries listed in this folder besides ".."
   bool first_folder = true;    // the folder the user gave is shown
   Note note;                   // shown in the status line instead of the entry's facts once
@@ -190,7 +191,13 @@ bool Admit(void* context, const dos::SearchRec& rec) {
 bool StartHere(void* context, const dos::SearchRec& rec) {
   const WalkState& walk = WalkOf(context);
   const std::string_view name = rec.Name;
-  if (!walk.gone.empty()) return name != ".." && dos::CompareShort(name, walk.gone) > 0;
+  if (!walk.gone.empty()) {
+    if (name == "..") return false;
+    if (walk.request->long_names) {
+      return dirpick::CompareLongNames(dos::FoundHostName(rec), walk.gone_host) > 0;
+    }
+    return dos::CompareShort(name, walk.gone) > 0;
+  }
   if (walk.came_from.empty()) return name != "..";
   if ((rec.Attr & dos::kAttrDirectory) == 0) return false;
   return dos::HostPathOf(rec).ends_with("/" + walk.came_from);
@@ -265,7 +272,7 @@ std::int16_t ShowKeys(void* context, const dirpick::EntryInfo&) {
   const Request& request = *WalkOf(context).request;
   ShowHelpWindow(static_cast<std::uint8_t>(request.window.NormalAttr),
                  static_cast<std::uint8_t>(request.window.BarAttr), request.choose_directory,
-                 request.mouse);
+                 request.mouse, request.long_names);
   return dirpick::PickGoesOn;
 }
 
@@ -352,6 +359,7 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
     walk.first_folder = false;
     walk.came_from.clear();
     walk.gone.clear();
+    walk.gone_host.clear();
     if (result == dirpick::PickCancelled) return outcome;
     if (result == dirpick::PickNoEntries) {
       outcome.message = NothingMessage(request, PathFor(request, place), !first_folder);
@@ -377,6 +385,7 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
       if (stat(host_name.c_str(), &status) != 0) {
         walk.note = {"cannot pick", host_name, std::strerror(errno)};
         walk.gone = picked.Name.Str();
+        walk.gone_host = host_name;
         continue;
       }
       outcome.exit_code = 0;
@@ -461,6 +470,7 @@ Outcome Browse(const Request& request) {
   extensions.WholeScreen = FillsScreen(request);
   extensions.KeptRows = 1;  // the status line
   extensions.Mouse = request.mouse;
+  extensions.LongNames = request.long_names;
   dirpick::SetPickerExtensions(extensions);
   dos::SetListingWatch(&WatchListing, &walk);
   outcome = WalkFolders(walk, place);

@@ -178,13 +178,16 @@ void DrawStatusLine(int row, std::string_view text, std::uint8_t attr, std::stri
 
 // The window is drawn with single lines, 72 cells wide, in the middle of the screen.
 void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choose_directory,
-                    bool mouse) {
+                    bool mouse, bool long_names) {
   std::vector<std::string> lines = {
       "Left Right Up Down   move the bar",
       "PgUp PgDn            a page up or down",
-      "letters, digits      jump to the first name that starts with them",
+      long_names ? "letters, digits, ' ' jump to the first name that starts with them"
+                 : "letters, digits      jump to the first name that starts with them",
       "Backspace            take the last letter typed back",
   };
+  if (long_names)
+    lines.push_back("-l, --long           names as the folder has them; folders end in /");
   if (choose_directory) {
     lines.push_back("Enter                open the folder under the bar (.. goes up)");
     lines.push_back("F2                   pick the folder shown, the one the title names");

@@ -26,10 +26,10 @@ struct KnownOption {
 };
 
 constexpr KnownOption kOptions[] = {
-    {'d', "directory", false}, {'a', "all", false},  {0, "mask", true},   {0, "absolute", false},
-    {'0', "print0", false},    {0, "mouse", false},  {0, "window", true}, {0, "colors", true},
-    {0, "frame", true},        {0, "title", true},   {0, "shell", true},  {'h', "help", false},
-    {0, "version", false},     {0, "palette", true}, {0, "screen", true},
+    {'d', "directory", false}, {'a', "all", false},  {0, "mask", true},    {0, "absolute", false},
+    {'0', "print0", false},    {0, "mouse", false},  {0, "window", true},  {0, "colors", true},
+    {0, "frame", true},        {0, "title", true},   {0, "shell", true},   {'h', "help", false},
+    {0, "version", false},     {0, "palette", true}, {'l', "long", false}, {0, "screen", true},
 };
 
 // A value as it appears in a message: quoted the way ls shows names, so that no byte of it can
@@ -225,6 +225,7 @@ void SetFlag(std::string_view name, Request& request) {
   if (name == "absolute") request.absolute = true;
   if (name == "print0") request.print0 = true;
   if (name == "mouse") request.mouse = true;
+  if (name == "long") request.long_names = true;
   if (name == "help") request.action = Request::Action::kHelp;
   if (name == "version" && request.action != Request::Action::kHelp) {
     request.action = Request::Action::kVersion;
@@ -377,6 +378,10 @@ current folder) and print its path on standard output.
   -0, --print0         end the path with a NUL instead of a newline
       --mouse          click to move the bar, double-click to pick, the wheel to
                        scroll (this stops the terminal's own text selection)
+  -l, --long           show the names as the folder holds them, in columns as
+                       wide as the longest needs (folders end in /), instead of
+                       their DOS 8.3 names; letters then jump to the first name
+                       that starts with them in any case, spaces included
 )" + WindowHelp() +
          R"(      --palette PALETTE
                        vga: the 16 colours as the VGA adapter showed them, the

@@ -23,6 +23,7 @@ struct Request {
   bool print0 = false;                // -0: end the path with a NUL instead of a newline
   bool all = false;                   // -a: hidden and system entries too
   bool mouse = false;                 // --mouse
+  bool long_names = false;            // -l: the host names in place of the 8.3 names
   std::string mask = "*.*";           // --mask, as given
   dos::NameTemplate mask_template{};  // its fixed form
   // The picker's options, its defaults unless given: --window ROW,COL,ROWS,COLUMNS sets Row,

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "dos/dos.h"
 #include "dos/short_string.h"
@@ -187,6 +188,17 @@ struct PickerExtensions {
   // "." and ".." head the list, in that order, as a DOS listing shows them, instead of standing
   // where their names sort (after names such as -RF or $(TOUC~1); the rest stays in name order.
   bool DotsFirst = false;
+  // The long-name view: the grid shows each entry's host name in place of its 8.3 name, in code
+  // page 437 (a character the code page lacks, a control character or a byte that is not UTF-8
+  // shows as one inverted question mark), in columns as wide as the longest name needs with the
+  // bar's two cells and a blank, up to the width of the window's Columns name columns, and as
+  // many of them as fit there; a longer name is cut and ends in a right-pointing double angle.
+  // With MarkDirectories a directory's name ends in a slash. The names are in the order of
+  // their bytes with ASCII letters compared as capitals, names that differ only in case in the
+  // order of their bytes; type-ahead (a blank included) matches the start of the host name in
+  // the same way, and its echo may fill the bottom border. FileName and PickedEntry still give
+  // the 8.3 name, and HostNameOf the host name.
+  bool LongNames = false;
   // Each pick's window is the whole screen of the text mode in force less KeptRows rows at its
   // bottom (a status line the program draws there), with as many name columns as fit its width,
   // centred in the cells left over; the options' attributes and frame style stay, their window
@@ -195,6 +207,12 @@ struct PickerExtensions {
   std::int16_t KeptRows =
       0;  // with WholeScreen: rows left to the program, 0 .. the screen's rows - 1
 };
+
+// The order of the long-name view (LongNames) between two host names, below, at or above 0:
+// ASCII letters compared as capitals, every other byte by its value, the shorter name first on a
+// common start, the bytes as they are breaking the ties; for a program that places names the
+// way that view lists them.
+int CompareLongNames(std::string_view A, std::string_view B);
 
 // Puts a set of additions in force for every later pick; PickerExtensions{} turns them all off.
 void SetPickerExtensions(const PickerExtensions& Extensions);

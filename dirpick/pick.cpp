@@ -30,7 +30,7 @@ struct OpenPick {
   const EntryNode* reported = nullptr;  // the entry BarMoved last heard of; none before the first
   int columns = 0;                      // the screen's size the window was laid out for
   int rows = 0;
-  bool done = false;                    // a key has ended the pick
+  bool done = false;  // a key has ended the pick
   std::int16_t result = PickCancelled;
   dos::ShortString<12> name;  // what FileName receives
 };
@@ -55,7 +55,7 @@ void EndWithoutEntry(OpenPick& pick, std::int16_t result) {
 // double press on the name under the bar picks it, the wheel moves the bar a row.
 void ActOnMouse(OpenPick& pick) {
   const console::MouseEvent event = console::LastMouseEvent();
-  const std::int16_t columns = Options().Columns;
+  const std::int16_t columns = Grid().Columns;
   switch (event.kind) {
     case console::MouseEvent::Kind::kWheelUp:
       pick.cur = MoveBack(pick.cur, columns);
@@ -139,13 +139,13 @@ void ActOnExtendedKey(OpenPick& pick, std::uint8_t scan) {
   }
   if (TakenByAdditions(pick, scan)) {
     // A handler that read keys may have taken a new size of the screen for one.
-    if (!pick.done && (console::ScreenColumns() != pick.columns ||
-                       console::ScreenRows() != pick.rows)) {
+    if (!pick.done &&
+        (console::ScreenColumns() != pick.columns || console::ScreenRows() != pick.rows)) {
       LayOutAgain(pick);
     }
     return;
   }
-  const std::int16_t columns = Options().Columns;
+  const std::int16_t columns = Grid().Columns;
   switch (scan) {
     case console::kScanLeft:
       pick.cur = MoveBack(pick.cur, 1);

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "dirpick/grid.h"
+#include "dirpick/long_names.h"
 #include "dirpick/options.h"
 
 namespace dirpick {
@@ -99,11 +100,13 @@ void ShortenSearch(SearchState& State) {
   }
 }
 
-// A 13th printable character is dropped; the search still runs on the 12 kept.
+// A 13th printable character is dropped; the search still runs on the 12 kept. Host names hold
+// blanks, so the long-name view takes them too.
 void ExtendSearch(SearchState& State, std::uint8_t Key) {
   if (Key >= 'a' && Key <= 'z') Key = static_cast<std::uint8_t>(Key - 'a' + 'A');
-  if (Key < 0x21 || Key > 0x7E) return;
-  if (State.SearchLen >= kSearchCapacity) return;
+  const bool long_view = LongView();
+  if (Key < (long_view ? 0x20 : 0x21) || Key > 0x7E) return;
+  if (State.SearchLen >= (long_view ? LongSearchCapacity(Options()) : kSearchCapacity)) return;
   State.SearchText.Append(static_cast<char>(Key));
   State.SearchLen = static_cast<std::int16_t>(State.SearchText.Length());
 }
@@ -116,7 +119,9 @@ void ShowSearchAgain(const SearchState& State) {
 EntryNode* SearchStep(const SearchState& State, EntryNode* Head, EntryNode* Cur) {
   ShowSearch(State.SearchText, State.SearchLen);
   if (State.SearchLen == 0) return Cur;
-  EntryNode* found = FindPrefix(Head, State.SearchLen, State.SearchText);
+  EntryNode* found =
+      LongView() ? FindLongPrefix(Head, State.SearchText.View())
+                 : FindPrefix(Head, State.SearchLen, dos::ShortString<12>(State.SearchText.View()));
   if (found == nullptr) {
     Beep();
     return Cur;

@@ -72,8 +72,9 @@ void AppendXmlGlyph(std::uint8_t b, std::string& out) {
     dos::AppendGlyphUtf8(b, out);
 }
 
-// The whole screen of the text mode in force as an SVG picture: a rectangle per run of one background colour and
-// a text element per glyph at its own cell, so that every font keeps the grid.
+// The whole screen of the text mode in force as an SVG picture: a rectangle per run of one
+// background colour and a text element per glyph at its own cell, so that every font keeps the
+// grid.
 std::string ScreenToSvg(const std::uint8_t* cells) {
   const int columns = console::ScreenColumns();
   const int rows = console::ScreenRows();
@@ -191,6 +192,17 @@ const std::string& SampleProject() {
   return project.Path();
 }
 
+// Runs the command's walk on the keys pushed, taking the pictures at their marks, and leaves
+// the picker and the run time as the next walk or the driver needs them.
+void WalkTakingPictures(const command::Request& request, const fs::path& out_dir,
+                        const std::map<std::size_t, std::string>& pictures) {
+  TakePicturesAtMarks(out_dir, pictures);
+  command::Browse(request);
+  console::SetKeyWaitHook({});
+  dirpick::SetPickerExtensions({});
+  dos::SetKeepLastListing(false);
+}
+
 // Runs the command's walk over the sample project on the scripted console, as on a terminal of
 // the text mode's size, with these options; the bar goes on the report ("q"), the picture is
 // taken, and with keys_too the window of keys is opened and taken as well.
@@ -219,18 +231,17 @@ void DrawCommandPicture(const fs::path& out_dir, std::vector<std::string> args, 
     console::PushKeys("x");
   }
   console::PushKeys("\x1b");
-  TakePicturesAtMarks(out_dir, pictures);
-  command::Browse(request);
-  console::SetKeyWaitHook({});
-  dirpick::SetPickerExtensions({});
-  dos::SetKeepLastListing(false);
+  WalkTakingPictures(request, out_dir, pictures);
 }
 
 // Draws the command's pictures: the picker over the sample project with the status line on a
-// long name and its window of keys on an 80x25 screen, and the same project on a 132x43 one.
+// long name and its window of keys on an 80x25 screen, the same folder in the long-name view,
+// and both views on a 132x43 screen.
 void DrawCommandPictures(const fs::path& out_dir) {
   DrawCommandPicture(out_dir, {}, 80, 25, "command.svg", "command-keys.svg");
+  DrawCommandPicture(out_dir, {"-l"}, 80, 25, "command-long.svg");
   DrawCommandPicture(out_dir, {}, 132, 43, "command-132x43.svg");
+  DrawCommandPicture(out_dir, {"-l"}, 132, 43, "command-132x43-long.svg");
 }
 
 }  // namespace
