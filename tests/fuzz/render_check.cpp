@@ -214,8 +214,9 @@ class RenderRun {
     Resize(size.rows, size.columns);
   }
 
-  // The parts a step changes.
+  // The parts a step changes, and the terminal's real size.
   Screen& screen() { return screen_; }
+  TerminalSize size() const { return size_; }
   console::Renderer& renderer() { return renderer_; }
 
   // Tells the renderer the terminal's size: its real one, or one too small for the screen.
@@ -230,13 +231,15 @@ class RenderRun {
   bool ResizeBack() { return Resize(size_.rows, size_.columns); }
   // The program switches to a text mode of another size, and the terminal takes a size of its
   // own at the same time where terminal_rows is above 0 (as one that the program follows
-  // does). Returns whether the renderer's terminal size changed.
+  // does); either way the renderer is told the terminal's real size, which a smaller size told
+  // for the notice no longer stands for. Returns whether the renderer's terminal size changed.
   bool SwitchMode(TerminalSize mode, int terminal_rows, int terminal_columns) {
     screen_.SetMode(mode.rows, mode.columns);
-    if (terminal_rows <= 0) return false;
-    size_ = {terminal_rows, terminal_columns};
-    terminal_.Resize(terminal_rows, terminal_columns);
-    return Resize(terminal_rows, terminal_columns);
+    if (terminal_rows > 0) {
+      size_ = {terminal_rows, terminal_columns};
+      terminal_.Resize(terminal_rows, terminal_columns);
+    }
+    return ResizeBack();
   }
   // True when the renderer was told a size too small for the screen: it shows the notice.
   bool NoticeShown() const { return told_rows_ < shown_rows_ || told_columns_ < shown_columns_; }
@@ -559,9 +562,13 @@ std::string CheckRender(const std::uint8_t* data, std::size_t size) {
         } else if (n & 1) {
           resized = run.ResizeBack();
         } else {
-          const int rows = in.Byte() % (screen.rows + 1);
-          resized = run.Resize(rows, rows == screen.rows ? in.Byte() % screen.columns
-                                                         : in.Byte() % (screen.columns + 1));
+          // Below the screen, and never beyond the terminal's real size (a mode may be
+          // larger than the terminal).
+          const int most_rows = std::min(screen.rows, run.size().rows);
+          const int most_columns = std::min(screen.columns, run.size().columns);
+          const int rows = in.Byte() % (most_rows + 1);
+          resized = run.Resize(
+              rows, rows == most_rows ? in.Byte() % most_columns : in.Byte() % (most_columns + 1));
         }
         // A resize may rewrap or move what the terminal showed.
         if (resized) run.DrawOver(in);
