@@ -72,6 +72,7 @@ constexpr std::int64_t kMemoryGoalEntries = 1000000;
 constexpr std::size_t kFirstFrameGoal = 2600;  // bytes of the first frame
 constexpr std::size_t kBarMoveGoal = 64;       // bytes of one bar move
 constexpr double kCommandGoal = 1.2;           // the command to `ls -U`
+constexpr double kCellBytesGoal = 1.2;         // bytes per cell of the command's first frame
 constexpr double kKeyGoalMs = 20;              // the command's answer to a key, over the driver's
 // The keys timed in the largest folder, in this order: a type-ahead jump over nine tenths of
 // the names (its text is worked out from the folder's size; see JumpText), one step, and a page.
@@ -155,10 +156,17 @@ struct Figures {
   std::map<std::string, double> driver_key_s;   // per key of kTimedKeys: to its answer, median
   std::map<std::string, double> command_key_s;  // the same for the command
   double small_harness_s = -1;                  // /bin/true, median of the small folder's runs
-  double small_ls_s = -1;          // `ls -U` of a folder of three files inside the key folder
-  double small_first_s = -1;       // the command's first frame there, harness included
-  double small_alone_s = -1;       // the same in a folder of three files not inside a large one
-  long command_baseline_kib = -1;  // the command's VmHWM in the folder of one file
+  double small_ls_s = -1;     // `ls -U` of a folder of three files inside the key folder
+  double small_first_s = -1;  // the command's first frame there, harness included
+  double small_alone_s = -1;  // the same in a folder of three files not inside a large one
+  // The command in its two views on two terminal sizes (kScreenCases), in the folder of
+  // kCommandEntries plain entries: medians, harness included, and bytes.
+  double screen_harness_s = -1;
+  double screen_ls_s = -1;
+  std::vector<double> screen_first_s;               // to the first frame, per case
+  std::vector<double> screen_frame_bytes;           // everything up to the first frame at rest
+  std::vector<double> screen_move_bytes;            // one Right, until the output rests
+  long command_baseline_kib = -1;                   // the command's VmHWM in the folder of one file
   std::map<bench::NameKind, long> command_hwm_kib;  // its VmHWM at the bar in the key folders
 };
 
@@ -187,13 +195,22 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Starts argv in a new 80x25 pseudo-terminal inside dir, its standard output sent to /dev/null
-// when asked; the run's pid is -1 when it could not be started.
-PtyRun StartInPty(const std::vector<std::string>& argv, const std::string& dir, bool stdout_null) {
+// The size of a pseudo-terminal the programs run in.
+struct PtySize {
+  unsigned short rows = 25;
+  unsigned short columns = 80;
+};
+
+// Starts argv in a new pseudo-terminal of the given size (80x25 unless told) inside dir, its
+// standard output sent to /dev/null when asked; the run's pid is -1 when it could not be
+// started. The terminal type is fixed and no colour choice of the caller's environment (NO_COLOR,
+// COLORTERM) reaches the program, so that every run sends the same bytes.
+PtyRun StartInPty(const std::vector<std::string>& argv, const std::string& dir, bool stdout_null,
+                  PtySize pty = {}) {
   PtyRun run;
   winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
+  size.ws_row = pty.rows;
+  size.ws_col = pty.columns;
   run.start = Clock::now();
   run.pid = forkpty(&run.master, nullptr, nullptr, &size);
   if (run.pid == 0) {
@@ -204,6 +221,7 @@ PtyRun StartInPty(const std::vector<std::string>& argv, const std::string& dir, 
     }
     setenv("TERM", kTerminalType, 1);
     unsetenv("NO_COLOR");
+    unsetenv("COLORTERM");
     std::vector<char*> args;
     for (const std::string& a : argv)
       args.push_back(const_cast<char*>(a.c_str()));
@@ -580,6 +598,69 @@ void TimeCommand(const Programs& programs, Figures& figures) {
   figures.command_ls_s = Median(ls_s);
   figures.command_first_s = Median(first_s);
   figures.command_enter_s = Median(enter_s);
+}
+
+// The command's views on the terminal sizes the table shows: today's 80x25 and a large
+// terminal the command fills.
+struct ScreenCase {
+  const char* view;  // as the table writes it
+  const char* flag;  // the command's option for the view; empty for none
+  PtySize size;
+};
+constexpr ScreenCase kScreenCases[] = {
+    {"8.3 names", "", {25, 80}},
+    {"8.3 names", "", {60, 200}},
+    {"long names (`-l`)", "-l", {25, 80}},
+    {"long names (`-l`)", "-l", {60, 200}},
+};
+
+// One run of the command for a case: the seconds to its first frame, harness included, the
+// bytes up to that frame at rest, and the bytes of one Right; -1 for what did not come.
+void ProbeScreenOnce(const Programs& programs, const std::string& dir, const ScreenCase& c,
+                     double& seconds, double& frame_bytes, double& move_bytes) {
+  std::vector<std::string> argv = {programs.command};
+  if (*c.flag != '\0') argv.emplace_back(c.flag);
+  seconds = frame_bytes = move_bytes = -1;
+  PtyRun run = StartInPty(argv, dir, false, c.size);
+  if (run.pid < 0) return;
+  const auto deadline = run.start + kRunLimit;
+  if (ReadUntil(run, kBarMarker, deadline)) {
+    seconds = SecondsSince(run.start);
+    if (ReadUntilQuiet(run, deadline)) {
+      frame_bytes = static_cast<double>(run.bytes);
+      const std::size_t before = run.bytes;
+      if (write(run.master, "\x1b[C", 3) == 3 && ReadUntilQuiet(run, deadline))
+        move_bytes = static_cast<double>(run.bytes - before);
+    }
+  }
+  StopRun(run);
+}
+
+// The command's first frame in both views on both sizes, against `ls -U` of the same folder,
+// interleaved.
+void TimeScreens(const Programs& programs, Figures& figures) {
+  const std::string folder = bench::BenchDirectory(kCommandEntries, bench::NameKind::kPlain);
+  const std::size_t cases = std::size(kScreenCases);
+  std::vector<std::vector<double>> first(cases), frame(cases), move(cases);
+  std::vector<double> harness_s, ls_s;
+  for (int i = 0; i < kCommandRuns; ++i) {
+    harness_s.push_back(SecondsToEnd({"/bin/true"}, folder));
+    ls_s.push_back(SecondsToEnd({"/bin/ls", "-U"}, folder));
+    for (std::size_t k = 0; k < cases; ++k) {
+      double seconds = -1, frame_bytes = -1, move_bytes = -1;
+      ProbeScreenOnce(programs, folder, kScreenCases[k], seconds, frame_bytes, move_bytes);
+      first[k].push_back(seconds);
+      frame[k].push_back(frame_bytes);
+      move[k].push_back(move_bytes);
+    }
+  }
+  figures.screen_harness_s = Median(harness_s);
+  figures.screen_ls_s = Median(ls_s);
+  for (std::size_t k = 0; k < cases; ++k) {
+    figures.screen_first_s.push_back(Median(first[k]));
+    figures.screen_frame_bytes.push_back(Median(frame[k]));
+    figures.screen_move_bytes.push_back(Median(move[k]));
+  }
 }
 
 // The text typed to jump over nine tenths of a plain folder of entries names f0000000.txt ..:
@@ -994,6 +1075,43 @@ void PrintCommand(std::FILE* out, const Figures& f) {
   row("into the folder from its parent (typed letters, then Enter to the bar)", f.command_enter_s);
 }
 
+// Writes the table of the command's views on the two terminal sizes.
+void PrintScreens(std::FILE* out, const Figures& f) {
+  const double ls_net = Net(f.screen_ls_s, f.screen_harness_s);
+  std::fprintf(out,
+               "\nThe command in its two views on two terminals (the window filling each) in "
+               "the folder of %s plain entries: the first frame net, against `ls -U` of the "
+               "folder, medians of %d interleaved runs (`/bin/true` %s, `ls -U` %s net); the "
+               "bytes up to the first frame at rest, and of one Right until the output "
+               "rests:\n\n",
+               Count(kCommandEntries).c_str(), kCommandRuns, Ms(f.screen_harness_s).c_str(),
+               Ms(ls_net).c_str());
+  std::fprintf(out,
+               "| view | terminal | first frame | / `ls -U` | goal: at most %.1fx | first frame, "
+               "bytes per cell | goal: at most %.1f at 200x60 | bar move, bytes | goal: at "
+               "most %zu |\n",
+               kCommandGoal, kCellBytesGoal, kBarMoveGoal);
+  std::fprintf(out, "|---|---|--:|--:|---|--:|---|--:|---|\n");
+  for (std::size_t k = 0; k < std::size(kScreenCases) && k < f.screen_first_s.size(); ++k) {
+    const ScreenCase& c = kScreenCases[k];
+    const double first = Net(f.screen_first_s[k], f.screen_harness_s);
+    const bool timed = ls_net > 0 && f.screen_first_s[k] >= 0;
+    const double cells = static_cast<double>(c.size.rows) * c.size.columns;
+    const double frame = f.screen_frame_bytes[k];
+    const double move = f.screen_move_bytes[k];
+    const bool large = c.size.columns == 200;
+    char per_cell[32] = "—";
+    if (frame >= 0) std::snprintf(per_cell, sizeof per_cell, "%.2f", frame / cells);
+    std::fprintf(
+        out, "| %s | %dx%d | %s | %s | %s | %s | %s | %s | %s |\n", c.view, c.size.columns,
+        c.size.rows, timed ? Ms(first).c_str() : "—", Ratio(first, ls_net).c_str(),
+        Verdict(timed, timed && first <= kCommandGoal * ls_net).c_str(), per_cell,
+        large ? Verdict(frame >= 0, frame >= 0 && frame / cells <= kCellBytesGoal).c_str() : "",
+        move >= 0 ? Count(static_cast<std::int64_t>(move)).c_str() : "—",
+        Verdict(move >= 0, move >= 0 && move <= static_cast<double>(kBarMoveGoal)).c_str());
+  }
+}
+
 // Writes the table of the keys' answers, the command against the driver, and the command's
 // memory per entry.
 void PrintKeysAndCommandMemory(std::FILE* out, const Figures& f) {
@@ -1063,6 +1181,7 @@ void PrintTables(std::FILE* out, const Figures& f, const std::string& machine) {
   PrintTerminalBytes(out, f);
   PrintStatCalls(out, f);
   PrintCommand(out, f);
+  PrintScreens(out, f);
   PrintKeysAndCommandMemory(out, f);
 }
 
@@ -1149,6 +1268,8 @@ int main(int argc, char** argv) {
 
   Progress("the command");
   TimeCommand(programs, figures);
+  Progress("the command's views on two terminal sizes");
+  TimeScreens(programs, figures);
   Progress("keys and the command's memory, " + Count(figures.sizes.back()) + " entries");
   TimeKeysAndCommandMemory(programs, figures);
 

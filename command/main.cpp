@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
   setup.note_fallback = true;
   setup.message_prefix = "dirpick: ";
   setup.keep_cursor_visibility = true;
+  // The exact colours where the terminal shows 24-bit colour; NO_COLOR still draws without.
+  setup.exact_colors = command::WantsExactColors(request.palette, std::getenv("COLORTERM"));
   if (!console::StartTerminalConsole(setup)) return 2;  // it has said why on standard error
   console::SetBreakExitCode(130);
   dirpick::InitDirpick();

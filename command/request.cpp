@@ -26,10 +26,10 @@ struct KnownOption {
 };
 
 constexpr KnownOption kOptions[] = {
-    {'d', "directory", false}, {'a', "all", false}, {0, "mask", true},   {0, "absolute", false},
-    {'0', "print0", false},    {0, "mouse", false}, {0, "window", true}, {0, "colors", true},
-    {0, "frame", true},        {0, "title", true},  {0, "shell", true},  {'h', "help", false},
-    {0, "version", false},
+    {'d', "directory", false}, {'a', "all", false},  {0, "mask", true},   {0, "absolute", false},
+    {'0', "print0", false},    {0, "mouse", false},  {0, "window", true}, {0, "colors", true},
+    {0, "frame", true},        {0, "title", true},   {0, "shell", true},  {'h', "help", false},
+    {0, "version", false},     {0, "palette", true},
 };
 
 // A value as it appears in a message: quoted the way ls shows names, so that no byte of it can
@@ -176,6 +176,15 @@ bool SetOption(std::string_view name, std::string_view value, Request& request,
     }
     request.action = Request::Action::kShell;
     request.shell = value;
+  } else if (name == "palette") {
+    if (value == "vga") {
+      request.palette = Request::Palette::kVga;
+    } else if (value == "terminal") {
+      request.palette = Request::Palette::kTerminal;
+    } else {
+      error = "dirpick: " + flag + " " + Shown(value) + ": the palettes are vga and terminal\n";
+      return false;
+    }
   }
   return true;
 }
@@ -312,6 +321,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, Request& request, st
   return CheckWindow(request, error);
 }
 
+bool WantsExactColors(Request::Palette palette, const char* colorterm) {
+  if (palette != Request::Palette::kAuto) return palette == Request::Palette::kVga;
+  if (colorterm == nullptr) return false;
+  const std::string_view value = colorterm;
+  return value == "truecolor" || value == "24bit";
+}
+
 std::string HelpText() {
   return R"(Usage: dirpick [OPTION]... [DIR]
 Pick a file (with -d, a folder) in a pop-up picker over DIR (default: the
@@ -329,7 +345,12 @@ current folder) and print its path on standard output.
       --mouse          click to move the bar, double-click to pick, the wheel to
                        scroll (this stops the terminal's own text selection)
 )" + WindowHelp() +
-         R"(      --title TEXT     the window's title (default: the folder shown, as a DOS
+         R"(      --palette PALETTE
+                       vga: the 16 colours as the VGA adapter showed them, the
+                       same in every terminal; terminal: the terminal's own
+                       (default: vga where COLORTERM is truecolor or 24bit;
+                       with NO_COLOR set, no colours either way)
+      --title TEXT     the window's title (default: the folder shown, as a DOS
                        path such as C:\HOME\ME\SRC)
       --shell SHELL    print a snippet for bash, zsh or fish that binds Alt-I to
                        insert a picked path, quoted, at the command line's

@@ -32,11 +32,20 @@ struct Request {
   bool title_given = false;  // --title
   std::string title;         // in UTF-8 as given
   std::string shell;         // --shell bash|zsh|fish
+  // --palette: how the 16 colours are drawn. kAuto: in the VGA adapter's exact colours where
+  // the terminal says it shows 24-bit colour, else in its own palette.
+  enum class Palette : std::uint8_t { kAuto, kVga, kTerminal };
+  Palette palette = Palette::kAuto;
 };
 
 // Reads the command line into request. On a usage error returns false with the message lines
 // for standard error in error (the first naming the problem, the second pointing at --help).
 bool ParseCommandLine(const std::vector<std::string>& args, Request& request, std::string& error);
+
+// True when the colours are to be drawn in the VGA adapter's exact colours: for --palette vga,
+// or without --palette when COLORTERM (its value, nullptr when unset) says the terminal shows
+// 24-bit colour ("truecolor" or "24bit").
+bool WantsExactColors(Request::Palette palette, const char* colorterm);
 
 // The text of --help.
 std::string HelpText();

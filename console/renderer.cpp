@@ -84,13 +84,77 @@ int BackgroundSgr(int bg) {
   return 40 + kDosToAnsiColor[bg & 0x07];
 }
 
+// A colour as 8-bit red, green and blue.
+struct Rgb {
+  std::uint8_t red;
+  std::uint8_t green;
+  std::uint8_t blue;
+};
+
+// The 16 DOS colours as the VGA adapter shows them in its text modes with the palette it starts
+// with, by DOS colour index. Its converter takes 6 bits per primary, and that palette uses only
+// the levels 0, 21, 42 and 63 of them (0, 85, 170 and 255 of 255, scaled by 255/63): the low
+// eight colours at 42, the intense ones adding 21 to every primary, and brown taking half green
+// (21) where the colour bits alone would make a dark yellow.
+constexpr std::array<Rgb, 16> kVgaColors = {{
+    {0, 0, 0},        // 0 black
+    {0, 0, 170},      // 1 blue
+    {0, 170, 0},      // 2 green
+    {0, 170, 170},    // 3 cyan
+    {170, 0, 0},      // 4 red
+    {170, 0, 170},    // 5 magenta
+    {170, 85, 0},     // 6 brown
+    {170, 170, 170},  // 7 light grey
+    {85, 85, 85},     // 8 dark grey
+    {85, 85, 255},    // 9 light blue
+    {85, 255, 85},    // 10 light green
+    {85, 255, 255},   // 11 light cyan
+    {255, 85, 85},    // 12 light red
+    {255, 85, 255},   // 13 light magenta
+    {255, 255, 85},   // 14 yellow
+    {255, 255, 255},  // 15 white
+}};
+
+// Appends the SGR parameters of a DOS colour 0..15 in its exact VGA value: base 38 for the
+// foreground, 48 for the background, then 2 and the three primaries.
+void AppendExactColor(int base, int color, std::string& out) {
+  const Rgb& rgb = kVgaColors[color & 0x0F];
+  AppendNumber(base, out);
+  out += ";2;";
+  AppendNumber(rgb.red, out);
+  out += ';';
+  AppendNumber(rgb.green, out);
+  out += ';';
+  AppendNumber(rgb.blue, out);
+}
+
+// Appends the SGR parameters of a style's foreground 0..15, as the terminal's palette or in the
+// exact colours as the use asks.
+void AppendForeground(const TerminalUse& use, int fg, std::string& out) {
+  if (use.exact_colors) {
+    AppendExactColor(38, fg, out);
+  } else {
+    AppendNumber(ForegroundSgr(fg), out);
+  }
+}
+
+// Appends the SGR parameters of a style's background 0..7 (bit 7 of the attribute blinks
+// instead), as the terminal's palette or in the exact colours as the use asks.
+void AppendBackground(const TerminalUse& use, int bg, std::string& out) {
+  if (use.exact_colors) {
+    AppendExactColor(48, bg & 0x07, out);
+  } else {
+    AppendNumber(BackgroundSgr(bg), out);
+  }
+}
+
 // Appends the SGR parameters that set one style from scratch (after a 0).
-void AppendStyleParams(ColorMode mode, std::uint8_t style, std::string& out) {
-  if (mode == ColorMode::kColor) {
+void AppendStyleParams(const Renderer& r, std::uint8_t style, std::string& out) {
+  if (r.color_mode == ColorMode::kColor) {
     out += ';';
-    AppendNumber(ForegroundSgr(style & 0x0F), out);
+    AppendForeground(r.use, style & 0x0F, out);
     out += ';';
-    AppendNumber(BackgroundSgr((style >> 4) & 0x07), out);
+    AppendBackground(r.use, (style >> 4) & 0x07, out);
     if (style & 0x80) out += ";5";
     return;
   }
@@ -101,15 +165,15 @@ void AppendStyleParams(ColorMode mode, std::uint8_t style, std::string& out) {
 }
 
 // Appends the SGR parameters that change only what differs between two styles.
-void AppendStyleChange(ColorMode mode, std::uint8_t from, std::uint8_t to, std::string& out) {
-  if (mode == ColorMode::kColor) {
+void AppendStyleChange(const Renderer& r, std::uint8_t from, std::uint8_t to, std::string& out) {
+  if (r.color_mode == ColorMode::kColor) {
     if ((from & 0x0F) != (to & 0x0F)) {
       out += ';';
-      AppendNumber(ForegroundSgr(to & 0x0F), out);
+      AppendForeground(r.use, to & 0x0F, out);
     }
     if ((from & 0x70) != (to & 0x70)) {
       out += ';';
-      AppendNumber(BackgroundSgr((to >> 4) & 0x07), out);
+      AppendBackground(r.use, (to >> 4) & 0x07, out);
     }
     if ((from & 0x80) != (to & 0x80)) out += (to & 0x80) ? ";5" : ";25";
     return;
@@ -125,10 +189,10 @@ void AppendStyleChange(ColorMode mode, std::uint8_t from, std::uint8_t to, std::
 void SetStyle(Renderer& r, std::uint8_t style, std::string& out) {
   if (r.term_style == style) return;
   std::string full = "0";
-  AppendStyleParams(r.color_mode, style, full);
+  AppendStyleParams(r, style, full);
   std::string params;
   if (r.term_style >= 0) {
-    AppendStyleChange(r.color_mode, static_cast<std::uint8_t>(r.term_style), style, params);
+    AppendStyleChange(r, static_cast<std::uint8_t>(r.term_style), style, params);
     params.erase(0, 1);  // the leading ';'
   }
   out += "\x1b[";

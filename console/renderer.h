@@ -44,6 +44,10 @@ struct TerminalUse {
   // request for its attributes, which every terminal answers, so that an answer that will not
   // come is known not to), and the hand-back leaves the cursor as the answer says.
   bool ask_cursor = false;
+  // In colour mode, the 16 colours are sent as the red, green and blue the VGA adapter shows
+  // in its text modes (24-bit SGR 38;2 and 48;2) instead of as the terminal's own palette, for
+  // a terminal that says it shows 24-bit colour; the monochrome adapter ignores it.
+  bool exact_colors = false;
 };
 
 // What the terminal's erase functions do, as its terminfo entry tells; the defaults assume

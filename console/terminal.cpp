@@ -268,6 +268,7 @@ bool StartTerminalConsole(const TerminalSetup& setup) {
   use.mouse = setup.mouse;
   use.notice_names_esc = setup.too_small_esc_exit_code >= 0;
   use.ask_cursor = setup.keep_cursor_visibility;
+  use.exact_colors = setup.exact_colors;
   terminal.too_small_esc_exit_code = setup.too_small_esc_exit_code;
   SetMouseReports(terminal.parser, setup.mouse);
 

@@ -102,6 +102,12 @@ struct TerminalSetup {
   // the notice naming that mode's size until it grows back; keys wait meanwhile as for any
   // notice. KeyPressed reports a resize waiting as a key.
   bool follow_terminal = false;
+  // Draw the 16 colours as the VGA adapter shows them in its text modes, in their exact red,
+  // green and blue (24-bit SGR), instead of as the terminal's own palette, so that they look
+  // the same whatever colour theme the terminal has; for a terminal that shows 24-bit colour,
+  // which the caller judges (from COLORTERM, say). The monochrome adapter (NO_COLOR, or a
+  // terminal without colours) ignores it.
+  bool exact_colors = false;
 };
 
 // Starts the console on the controlling terminal, shown the way setup asks. Without one (or

@@ -63,6 +63,14 @@ std::uint8_t SearchFindsAnEntry(const char* mask, std::uint8_t attr) {
   return status;
 }
 
+// Files of long names, more than one batch of directory records holds.
+std::vector<HostEntry> LongNames(int count) {
+  std::vector<HostEntry> entries;
+  for (int i = 0; i < count; ++i)
+    entries.emplace_back("entry_with_a_long_name_" + std::to_string(i) + ".txt");
+  return entries;
+}
+
 // A watch that lets every reading go on; it counts the times it is asked.
 bool WatchOn(void* context, std::uint64_t, std::int64_t) {
   ++*static_cast<int*>(context);
@@ -153,9 +161,7 @@ TEST_P(ListingTest, FindAnyEntrySaysAFolderThatCannotBeReadIsNotFound) {
 // A folder of several batches lists every entry, in the same order, whether it is read watched
 // or not.
 TEST_P(ListingTest, ASearchListsEveryEntryOfALargeFolder) {
-  std::vector<HostEntry> entries;
-  for (int i = 0; i < 5000; ++i)
-    entries.emplace_back("entry_with_a_long_name_" + std::to_string(i) + ".txt");
+  const std::vector<HostEntry> entries = LongNames(5000);
   test_support::TempTree tree;
   std::string error;
   ASSERT_TRUE(tree.Create("listing-", entries, &error)) << error;
@@ -176,9 +182,7 @@ TEST_P(ListingTest, ASearchListsEveryEntryOfALargeFolder) {
 // must be called all the same, or a key to give up would go unseen until the whole listing
 // was visited.
 TEST(ListingWatch, IsCalledWhileEntriesWaitToBeVisited) {
-  std::vector<HostEntry> entries;
-  for (int i = 0; i < 5000; ++i)
-    entries.emplace_back("entry_with_a_long_name_" + std::to_string(i) + ".txt");
+  const std::vector<HostEntry> entries = LongNames(5000);
   test_support::TempTree tree;
   std::string error;
   ASSERT_TRUE(tree.Create("listing-", entries, &error)) << error;

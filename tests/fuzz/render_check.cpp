@@ -105,14 +105,32 @@ std::string EightBitGlyph(std::uint8_t b) {
   return "?";
 }
 
+// The VGA adapter's text colours by DOS colour index, as 0xRRGGBB, which the exact colours
+// show instead of the palette's.
+constexpr std::array<std::uint32_t, 16> kVgaRgb = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// A DOS colour 0..15 in its exact VGA value.
+Color VgaColor(int index) {
+  const std::uint32_t rgb = kVgaRgb[index & 0x0F];
+  return {Color::Kind::kRgb, 0, static_cast<std::uint8_t>(rgb >> 16),
+          static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb)};
+}
+
 // How a terminal cell must look for a screen cell. In colour every attribute is sent: the
-// foreground's intensity bit selects the bright colours and bit 7 blinks. A monochrome adapter
+// foreground's intensity bit selects the bright colours (or, with the exact colours, both are
+// the VGA adapter's) and bit 7 blinks. A monochrome adapter
 // shows black on light grey as reverse video, black on anything else as nothing at all,
 // foreground 1 underlined and the rest as normal text, bit 3 intense and bit 7 blinking.
-Cell ExpectedCell(ColorMode color, GlyphMode glyphs, std::uint8_t ch, std::uint8_t attr) {
+Cell ExpectedCell(ColorMode color, bool exact, GlyphMode glyphs, std::uint8_t ch,
+                  std::uint8_t attr) {
   Cell cell;
   cell.blink = (attr & 0x80) != 0;
-  if (color == ColorMode::kColor) {
+  if (color == ColorMode::kColor && exact) {
+    cell.fg = VgaColor(attr & 0x0F);
+    cell.bg = VgaColor((attr >> 4) & 0x07);
+  } else if (color == ColorMode::kColor) {
     cell.fg = Color::Indexed(static_cast<std::uint8_t>((attr & 0x08) + kAnsiOfDos[attr & 0x07]));
     cell.bg = Color::Indexed(kAnsiOfDos[(attr >> 4) & 0x07]);
   } else {
@@ -144,7 +162,7 @@ constexpr std::string_view kMouseOn = "\x1b[?1000h";
 constexpr std::string_view kMouseOff = "\x1b[?1000l";
 
 // The terminal use a choice names: bit 0 the alternate screen, bit 1 erased at the end, bit 2
-// centred, bit 3 the mouse.
+// centred, bit 3 the mouse, bit 5 the exact colours.
 console::TerminalUse UseOf(std::uint8_t bits) {
   console::TerminalUse use;
   if (bits & 1) {
@@ -154,6 +172,7 @@ console::TerminalUse UseOf(std::uint8_t bits) {
   use.clear_at_end = (bits & 2) != 0;
   use.centered = (bits & 4) != 0;
   use.mouse = (bits & 8) != 0;
+  use.exact_colors = (bits & 0x20) != 0;
   return use;
 }
 
@@ -427,8 +446,8 @@ class RenderRun {
         }
         const int i = 2 * (r * screen.columns + c);
         CheckCell(step, row, column,
-                  ExpectedCell(renderer_.color_mode, renderer_.glyph_mode, screen.cells[i],
-                               screen.cells[i + 1]));
+                  ExpectedCell(renderer_.color_mode, renderer_.use.exact_colors,
+                               renderer_.glyph_mode, screen.cells[i], screen.cells[i + 1]));
       }
     }
     if (!with_cursor) return;
@@ -497,8 +516,8 @@ std::string CheckRender(const std::uint8_t* data, std::size_t size) {
   // The first byte: the modes (bits 0-1), the terminal's size (bits 2-3), whether the screen
   // starts with the cursor hidden (bit 4), whether the terminal erases with the current
   // background (bit 5, bce) and characters in place (bit 6, ech); with either it erases to the
-  // end of the line (el). With bit 7 a second byte follows: the terminal use (UseOf, bits 0-3),
-  // and bit 4 takes erasing to the end of the line away.
+  // end of the line (el). With bit 7 a second byte follows: the terminal use (UseOf, bits 0-3
+  // and 5), and bit 4 takes erasing to the end of the line away.
   const std::uint8_t head = in.Byte();
   const std::uint8_t use_bits = (head & 0x80) != 0 ? in.Byte() : 0;
   console::TerminalErase erase;
