@@ -239,6 +239,21 @@ void ResizeKeepingCells(int columns, int rows) {
   state.cursor_y = ClampCoordinate(state.cursor_y, rows);
 }
 
+// Sets a mode as the video service does: both text buffers cleared for its size (the visible
+// one to blanks in 07h, the other to zeros), the window the whole screen, the cursor home.
+void SetMode(int columns, int rows) {
+  state.columns = columns;
+  state.rows = rows;
+  BlankCells(columns * rows);
+  std::fill_n(state.scratch.begin(), columns * rows * 2, 0);
+  state.win_left = 0;
+  state.win_top = 0;
+  state.win_right = columns - 1;
+  state.win_bottom = rows - 1;
+  state.cursor_x = 0;
+  state.cursor_y = 0;
+}
+
 // True for a text mode size within the limits.
 bool IsModeSize(int columns, int rows) {
   return columns >= kMinScreenColumns && columns <= kMaxScreenColumns && rows >= kMinScreenRows &&
@@ -248,16 +263,7 @@ bool IsModeSize(int columns, int rows) {
 }  // namespace
 
 void StartConsole(const Backend& backend, std::uint16_t equipment_word) {
-  state.columns = kScreenColumns;
-  state.rows = kScreenRows;
-  BlankCells(kScreenColumns * kScreenRows);
-  std::fill_n(state.scratch.begin(), kScreenBytes, 0);
-  state.win_left = 0;
-  state.win_top = 0;
-  state.win_right = kScreenColumns - 1;
-  state.win_bottom = kScreenRows - 1;
-  state.cursor_x = 0;
-  state.cursor_y = 0;
+  SetMode(kScreenColumns, kScreenRows);
   state.attr = state.cells[CellOffset(0, 0) + 1] & 0x7F;
   state.equipment = equipment_word;
   state.cursor_start = IsMonochromeEquipment(equipment_word) ? 11 : 6;
@@ -309,15 +315,7 @@ std::uint8_t CursorEnd() {
 
 bool SetTextMode(int columns, int rows) {
   if (!IsModeSize(columns, rows)) return false;
-  state.columns = columns;
-  state.rows = rows;
-  BlankCells(columns * rows);
-  state.win_left = 0;
-  state.win_top = 0;
-  state.win_right = columns - 1;
-  state.win_bottom = rows - 1;
-  state.cursor_x = 0;
-  state.cursor_y = 0;
+  SetMode(columns, rows);
   return true;
 }
 

@@ -201,8 +201,8 @@ void SetStyle(Renderer& r, std::uint8_t style, std::string& out) {
   r.term_style = style;
 }
 
-// A place of the terminal's cursor on the screen: row 0..24, column 0..79, or 80 after writing
-// the last column; -1 when unknown.
+// A place of the terminal's cursor on the screen: its row and column, 0-based, the column one
+// past the last after writing the last column; -1 when unknown.
 struct Place {
   int row;
   int column;

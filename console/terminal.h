@@ -54,15 +54,15 @@ struct TerminalSetup {
   // drawn on the normal screen and the hand-back erases the visible area and puts the cursor
   // home, so that nothing of the program is left.
   bool alternate_screen = false;
-  // On a terminal larger than 80x25, stand the screen in its middle: its top-left cell at
-  // row (rows - 25) / 2 and column (columns - 80) / 2, counted from 0, placed again on every
-  // resize.
+  // On a terminal larger than the screen (80x25 unless the program set another mode), stand
+  // the screen in its middle: its top-left cell at row (rows - screen rows) / 2 and column
+  // (columns - screen columns) / 2, counted from 0, placed again on every resize.
   bool centered = false;
   // Turn the terminal's mouse reports on (xterm button reports, SGR coordinates) while the
   // program runs, off at every hand-back and on a stop. A left-button press arrives as the key
   // 0 + kScanMouse with LastMouseEvent telling its cell (kDoublePress for a second press on the
   // same cell within 400 ms), and so do wheel steps; releases, other buttons, presses with
-  // modifier keys and presses outside the 80x25 screen are dropped. While mouse reports are
+  // modifier keys and presses outside the screen are dropped. While mouse reports are
   // on, CSI M always begins a mouse report, whatever the terminal's key strings say.
   bool mouse = false;
   // Read the break key (the terminal's interrupt character, Ctrl-C) as a key instead of having

@@ -47,7 +47,7 @@ struct KeyBuffer {
 struct LastPress {
   bool armed = false;      // a single press waits for its second
   std::int64_t at_ms = 0;  // monotonic time it arrived
-  std::int16_t x = 0;      // its cell on the 80x25 screen, 1-based
+  std::int16_t x = 0;      // its cell on the screen, 1-based
   std::int16_t y = 0;
 };
 

@@ -14,19 +14,16 @@
 namespace console {
 namespace {
 
-// The window as 1-based absolute corners, for readable comparisons.
-struct Window {
-  int x1, y1, x2, y2;
-  friend bool operator==(const Window&, const Window&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Window& w) {
-  return out << "(" << w.x1 << "," << w.y1 << ")-(" << w.x2 << "," << w.y2 << ")";
+// A window's absolute 1-based corners as text: "x1,y1-x2,y2".
+std::string WindowText(int x1, int y1, int x2, int y2) {
+  return std::to_string(x1) + "," + std::to_string(y1) + "-" + std::to_string(x2) + "," +
+         std::to_string(y2);
 }
 
-Window CurrentWindow() {
+// The console's window as WindowText gives it.
+std::string CurrentWindow() {
   const Corners c = WindowCorners();
-  return {(c.min & 0xFF) + 1, (c.min >> 8) + 1, (c.max & 0xFF) + 1, (c.max >> 8) + 1};
+  return WindowText((c.min & 0xFF) + 1, (c.min >> 8) + 1, (c.max & 0xFF) + 1, (c.max >> 8) + 1);
 }
 
 // The whole screen of a mode filled with one character, as ScreenText shows it.
@@ -69,7 +66,7 @@ TEST(TextMode, TheStartIsTheDefaultModeWhateverCameBefore) {
   StartScripted();
   EXPECT_EQ(ScreenColumns(), 80);
   EXPECT_EQ(ScreenRows(), 25);
-  EXPECT_EQ(CurrentWindow(), (Window{1, 1, 80, 25}));
+  EXPECT_EQ(CurrentWindow(), WindowText(1, 1, 80, 25));
   EXPECT_EQ(ScreenText(), FilledScreen(80, 25, ' '));
 }
 
@@ -91,7 +88,7 @@ TEST_P(EveryMode, StartsBlankWithTheWholeScreenAsWindowAndTheCursorHome) {
   EXPECT_EQ(ScreenText(), FilledScreen(columns, rows, ' '));
   EXPECT_EQ(AttrAt(columns, rows), 0x07);
   EXPECT_EQ(CurrentAttr(), 0x1F);  // the program's attribute is its own
-  EXPECT_EQ(CurrentWindow(), (Window{1, 1, columns, rows}));
+  EXPECT_EQ(CurrentWindow(), WindowText(1, 1, columns, rows));
   EXPECT_EQ(CursorAbsolute(), (CellPos{1, 1}));
   EXPECT_EQ(CharAt(columns + 1, 1), 0);
   EXPECT_EQ(CharAt(1, rows + 1), 0);
@@ -99,12 +96,12 @@ TEST_P(EveryMode, StartsBlankWithTheWholeScreenAsWindowAndTheCursorHome) {
 
 TEST_P(EveryMode, WindowsReachTheLastCellAndNoFurther) {
   SetWindow(columns, rows, columns, rows);
-  EXPECT_EQ(CurrentWindow(), (Window{columns, rows, columns, rows}));
+  EXPECT_EQ(CurrentWindow(), WindowText(columns, rows, columns, rows));
   SetWindow(1, 1, columns + 1, rows);
   SetWindow(1, 1, columns, rows + 1);
-  EXPECT_EQ(CurrentWindow(), (Window{columns, rows, columns, rows}));
+  EXPECT_EQ(CurrentWindow(), WindowText(columns, rows, columns, rows));
   SetWindowCorners({0, 0xFFFF});
-  EXPECT_EQ(CurrentWindow(), (Window{1, 1, columns, rows}));
+  EXPECT_EQ(CurrentWindow(), WindowText(1, 1, columns, rows));
   GotoCell(columns, rows);
   EXPECT_EQ(CursorAbsolute(), (CellPos{columns, rows}));
   GotoCell(columns + 1, rows);
@@ -203,7 +200,7 @@ TEST(TextModeResize, KeepsTheCellsThatFitAndComesAsAnExtendedKeyInTurn) {
       EXPECT_EQ(RowText(kScreenRows).substr(0, 3), "zz ") << size;
     }
     EXPECT_EQ(AttrAt(c.want_columns, 1), 0x07) << size;
-    EXPECT_EQ(CurrentWindow(), (Window{1, 1, c.want_columns, c.want_rows})) << size;
+    EXPECT_EQ(CurrentWindow(), WindowText(1, 1, c.want_columns, c.want_rows)) << size;
     EXPECT_EQ(GetKey(), 'y');
   }
 }
@@ -215,7 +212,7 @@ TEST(TextModeResize, CutsAWindowAndTheCursorToTheNewScreen) {
   PushResize(50, 15);
   ASSERT_EQ(GetKey(), 0);
   ASSERT_EQ(GetKey(), kScanResize);
-  EXPECT_EQ(CurrentWindow(), (Window{30, 10, 50, 15}));
+  EXPECT_EQ(CurrentWindow(), WindowText(30, 10, 50, 15));
   EXPECT_EQ(CursorAbsolute(), (CellPos{50, 15}));
   WriteText("ok");  // lands on the screen; the wrap scrolls the cut window
   EXPECT_EQ(CharAt(50, 14), 'o');
