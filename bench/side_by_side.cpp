@@ -168,6 +168,8 @@ struct Figures {
   std::vector<double> screen_move_bytes;            // one Right, until the output rests
   long command_baseline_kib = -1;                   // the command's VmHWM in the folder of one file
   std::map<bench::NameKind, long> command_hwm_kib;  // its VmHWM at the bar in the key folders
+  long command_long_baseline_kib = -1;              // the same with -l
+  std::map<bench::NameKind, long> command_long_hwm_kib;  // the same with -l
 };
 
 // A name kind as the tables write it.
@@ -354,6 +356,16 @@ long PeakRssKib(pid_t pid) {
     if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
   }
   return -1;
+}
+
+// The peak resident set of a program run with argv in dir when its bar first comes, in KiB; -1
+// when the bar did not come within the limit.
+long PeakRssAtBar(const std::vector<std::string>& argv, const std::string& dir) {
+  PtyRun run = StartInPty(argv, dir, false);
+  if (run.pid < 0) return -1;
+  const long hwm_kib = ReadUntil(run, kBarMarker, run.start + kRunLimit) ? PeakRssKib(run.pid) : -1;
+  StopRun(run);
+  return hwm_kib;
 }
 
 // The readdir + sort floor, run as a process of its own: every name of the directory read into
@@ -714,7 +726,9 @@ void TimeKeysAndCommandMemory(const Programs& programs, Figures& figures) {
   figures.key_entries = n;
   const std::string plain = bench::BenchDirectory(n, bench::NameKind::kPlain);
   std::map<std::string, std::vector<double>> driver_s, command_s;
-  std::vector<double> plain_kib, shared_kib, one_kib;
+  std::vector<double> plain_kib, shared_kib, one_kib, long_plain_kib, long_shared_kib, long_one_kib;
+  const std::string shared = bench::BenchDirectory(n, bench::NameKind::kSharedBasis);
+  const std::string one = bench::BenchDirectory(1);
   for (int i = 0; i < kKeyRuns; ++i) {
     long unused = -1, hwm = -1;
     TimeKeysOnce(programs.driver, plain, n, unused, &driver_s);
@@ -727,6 +741,11 @@ void TimeKeysAndCommandMemory(const Programs& programs, Figures& figures) {
     hwm = -1;
     TimeKeysOnce(programs.command, bench::BenchDirectory(1), 1, hwm, nullptr);
     one_kib.push_back(static_cast<double>(hwm));
+    // The long-name view holds the host names that are not their DOS name in lower case.
+    const std::vector<std::string> long_view = {programs.command, "-l"};
+    long_plain_kib.push_back(static_cast<double>(PeakRssAtBar(long_view, plain)));
+    long_shared_kib.push_back(static_cast<double>(PeakRssAtBar(long_view, shared)));
+    long_one_kib.push_back(static_cast<double>(PeakRssAtBar(long_view, one)));
   }
   for (const TimedKey& key : kTimedKeys) {
     figures.driver_key_s[key.name] = Median(driver_s[key.name]);
@@ -760,6 +779,10 @@ void TimeKeysAndCommandMemory(const Programs& programs, Figures& figures) {
   figures.command_hwm_kib[bench::NameKind::kPlain] = static_cast<long>(Median(plain_kib));
   figures.command_hwm_kib[bench::NameKind::kSharedBasis] = static_cast<long>(Median(shared_kib));
   figures.command_baseline_kib = static_cast<long>(Median(one_kib));
+  figures.command_long_hwm_kib[bench::NameKind::kPlain] = static_cast<long>(Median(long_plain_kib));
+  figures.command_long_hwm_kib[bench::NameKind::kSharedBasis] =
+      static_cast<long>(Median(long_shared_kib));
+  figures.command_long_baseline_kib = static_cast<long>(Median(long_one_kib));
 }
 
 // --- The tables ---
@@ -1150,15 +1173,18 @@ void PrintKeysAndCommandMemory(std::FILE* out, const Figures& f) {
                "\nThe command's peak RSS growth at its first frame in the folders of %s entries, "
                "over its own in a folder of one file; medians of %d runs:\n\n",
                Count(n).c_str(), kKeyRuns);
-  std::fprintf(out, "| names | `dirpick`, bytes per entry | goal: at most %.0f bytes per entry |\n",
+  std::fprintf(out,
+               "| names | `dirpick`, bytes per entry | goal: at most %.0f bytes per entry | "
+               "`dirpick -l`, bytes per entry |\n",
                kBytesPerEntryGoal);
-  std::fprintf(out, "|---|--:|---|\n");
+  std::fprintf(out, "|---|--:|---|--:|\n");
   for (const bench::NameKind kind : kNameKinds) {
     const long hwm = f.command_hwm_kib.at(kind);
     const double per_entry = BytesPerEntry(hwm, f.command_baseline_kib, n);
-    std::fprintf(
-        out, "| %s | %s | %s |\n", KindName(kind), Growth(hwm, f.command_baseline_kib, n).c_str(),
-        Verdict(per_entry >= 0, per_entry >= 0 && per_entry <= kBytesPerEntryGoal).c_str());
+    std::fprintf(out, "| %s | %s | %s | %s |\n", KindName(kind),
+                 Growth(hwm, f.command_baseline_kib, n).c_str(),
+                 Verdict(per_entry >= 0, per_entry >= 0 && per_entry <= kBytesPerEntryGoal).c_str(),
+                 Growth(f.command_long_hwm_kib.at(kind), f.command_long_baseline_kib, n).c_str());
   }
 }
 

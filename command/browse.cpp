@@ -37,6 +37,7 @@ struct WalkState {
   std::string came_from;       // the host name of the folder just left: the bar starts on it
   std::string gone;            // the DOS name of an entry picked that was gone: the bar starts
                                // on the next one
+  std::string gone_host;       // its host name, which places it in the long-name view
   std::int64_t choosable = 0;  // entries listed in this folder besides ".."
   bool first_folder = true;    // the folder the user gave is shown
   Note note;                   // shown in the status line instead of the entry's facts once
@@ -111,12 +112,28 @@ std::string PathFor(const Request& request, const Place& place, const std::strin
   return path.starts_with('-') ? "./" + path : path;
 }
 
+// Without --window the picker's window is the whole screen above the status line.
+bool FillsScreen(const Request& request) {
+  return request.window_given.empty();
+}
+
+// The name columns of the window: as many as the screen's width holds without --window.
+int WindowColumns(const Request& request) {
+  return FillsScreen(request) ? dirpick::ColumnsThatFit(console::ScreenColumns())
+                              : request.window.Columns;
+}
+
+// The status line's row: the screen's last without --window, right under the window with it.
+int StatusRow(const Request& request) {
+  return FillsScreen(request) ? console::ScreenRows() : StatusRowOf(request.window);
+}
+
 // The window's title: the folder as a DOS path, C:\HOME\ME\SRC, shortened from the left to fit
 // the top border (a title that does not fit is not shown at all); or the one --title gives,
 // cut to fit and ending with "..." where it was cut, since the picker would leave out a title
 // too long for its border whole.
 std::string TitleFor(const Request& request, const Place& place) {
-  const auto room = static_cast<std::size_t>(dirpick::TitleRoom(request.window.Columns));
+  const auto room = static_cast<std::size_t>(dirpick::TitleRoom(WindowColumns(request)));
   if (request.title_given) {
     const std::string title = ToCodePage(request.title);
     return title.size() <= room ? title : title.substr(0, room - 3) + "...";
@@ -174,7 +191,13 @@ bool Admit(void* context, const dos::SearchRec& rec) {
 bool StartHere(void* context, const dos::SearchRec& rec) {
   const WalkState& walk = WalkOf(context);
   const std::string_view name = rec.Name;
-  if (!walk.gone.empty()) return name != ".." && dos::CompareShort(name, walk.gone) > 0;
+  if (!walk.gone.empty()) {
+    if (name == "..") return false;
+    if (walk.request->long_names) {
+      return dirpick::CompareLongNames(dos::FoundHostName(rec), walk.gone_host) > 0;
+    }
+    return dos::CompareShort(name, walk.gone) > 0;
+  }
   if (walk.came_from.empty()) return name != "..";
   if ((rec.Attr & dos::kAttrDirectory) == 0) return false;
   return dos::HostPathOf(rec).ends_with("/" + walk.came_from);
@@ -222,11 +245,10 @@ void BarMoved(void* context, const dirpick::EntryInfo& entry) {
   WalkState& walk = WalkOf(context);
   const Request& request = *walk.request;
   const std::string hint = KeysHint(request.choose_directory);
-  const auto room = static_cast<std::size_t>(console::kScreenColumns) - hint.size();
+  const auto room = static_cast<std::size_t>(console::ScreenColumns()) - hint.size();
   const auto draw = [&](const std::string& text) {
-    DrawStatusLine(StatusRowOf(request.window), text,
-                   static_cast<std::uint8_t>(request.window.BarAttr), hint,
-                   static_cast<std::uint8_t>(request.window.NormalAttr));
+    DrawStatusLine(StatusRow(request), text, static_cast<std::uint8_t>(request.window.BarAttr),
+                   hint, static_cast<std::uint8_t>(request.window.NormalAttr));
   };
   if (!walk.note.what.empty()) {
     draw(NoteText(walk.note, room));
@@ -250,7 +272,7 @@ std::int16_t ShowKeys(void* context, const dirpick::EntryInfo&) {
   const Request& request = *WalkOf(context).request;
   ShowHelpWindow(static_cast<std::uint8_t>(request.window.NormalAttr),
                  static_cast<std::uint8_t>(request.window.BarAttr), request.choose_directory,
-                 request.mouse);
+                 request.mouse, request.long_names);
   return dirpick::PickGoesOn;
 }
 
@@ -337,6 +359,7 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
     walk.first_folder = false;
     walk.came_from.clear();
     walk.gone.clear();
+    walk.gone_host.clear();
     if (result == dirpick::PickCancelled) return outcome;
     if (result == dirpick::PickNoEntries) {
       outcome.message = NothingMessage(request, PathFor(request, place), !first_folder);
@@ -362,6 +385,7 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
       if (stat(host_name.c_str(), &status) != 0) {
         walk.note = {"cannot pick", host_name, std::strerror(errno)};
         walk.gone = picked.Name.Str();
+        walk.gone_host = host_name;
         continue;
       }
       outcome.exit_code = 0;
@@ -443,7 +467,10 @@ Outcome Browse(const Request& request) {
   extensions.KeepHostEntries = true;
   extensions.MarkDirectories = true;
   extensions.DotsFirst = true;
+  extensions.WholeScreen = FillsScreen(request);
+  extensions.KeptRows = 1;  // the status line
   extensions.Mouse = request.mouse;
+  extensions.LongNames = request.long_names;
   dirpick::SetPickerExtensions(extensions);
   dos::SetListingWatch(&WatchListing, &walk);
   outcome = WalkFolders(walk, place);

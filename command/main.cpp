@@ -76,10 +76,21 @@ int main(int argc, char** argv) {
   setup.note_fallback = true;
   setup.message_prefix = "dirpick: ";
   setup.keep_cursor_visibility = true;
+  // The text screen takes the terminal's size and follows it, unless --screen fixes one.
+  setup.follow_terminal = request.screen_columns == 0;
   // The exact colours where the terminal shows 24-bit colour; NO_COLOR still draws without.
   setup.exact_colors = command::WantsExactColors(request.palette, std::getenv("COLORTERM"));
   if (!console::StartTerminalConsole(setup)) return 2;  // it has said why on standard error
   console::SetBreakExitCode(130);
+  if (request.screen_columns != 0) {
+    console::SetTextMode(request.screen_columns, request.screen_rows);
+  }
+  // A window given for a screen that fills the terminal is checked against the terminal's size.
+  if (!command::CheckWindow(request, console::ScreenColumns(), console::ScreenRows(), error)) {
+    console::HandBackTerminal();
+    Say(STDERR_FILENO, error);
+    return 2;
+  }
   dirpick::InitDirpick();
   const command::Outcome outcome = command::Browse(request);
   // The terminal is the user's again before anything is printed.

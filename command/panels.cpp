@@ -25,12 +25,17 @@ std::uint8_t* VisibleCells() {
 }
 
 // Writes code page 437 bytes into one row of the screen from column x (1-based), cut at the
-// right edge.
+// screen's edges: a row off the screen, and the cells left or right of it, are left out (a
+// window wider or higher than a small text mode shows its middle).
 void PutRow(int x, int y, std::string_view bytes, std::uint8_t attr) {
+  const int columns = console::ScreenColumns();
+  if (y < 1 || y > console::ScreenRows()) return;
   std::uint8_t* cells = VisibleCells();
-  for (std::size_t i = 0; i < bytes.size() && x + static_cast<int>(i) <= console::kScreenColumns;
-       ++i) {
-    const int at = ((y - 1) * console::kScreenColumns + (x - 1) + static_cast<int>(i)) * 2;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const int column = x + static_cast<int>(i);
+    if (column < 1) continue;
+    if (column > columns) break;
+    const int at = ((y - 1) * columns + (column - 1)) * 2;
     cells[at] = static_cast<std::uint8_t>(bytes[i]);
     cells[at + 1] = attr;
   }
@@ -163,7 +168,7 @@ std::string KeysHint(bool choose_directory) {
 
 void DrawStatusLine(int row, std::string_view text, std::uint8_t attr, std::string_view hint,
                     std::uint8_t hint_attr) {
-  const auto width = static_cast<std::size_t>(console::kScreenColumns);
+  const auto width = static_cast<std::size_t>(console::ScreenColumns());
   const std::size_t room = width - std::min(hint.size(), width);
   std::string line(text.substr(0, room));
   line.resize(room, ' ');
@@ -173,13 +178,16 @@ void DrawStatusLine(int row, std::string_view text, std::uint8_t attr, std::stri
 
 // The window is drawn with single lines, 72 cells wide, in the middle of the screen.
 void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choose_directory,
-                    bool mouse) {
+                    bool mouse, bool long_names) {
   std::vector<std::string> lines = {
       "Left Right Up Down   move the bar",
       "PgUp PgDn            a page up or down",
-      "letters, digits      jump to the first name that starts with them",
+      long_names ? "letters, digits, ' ' jump to the first name that starts with them"
+                 : "letters, digits      jump to the first name that starts with them",
       "Backspace            take the last letter typed back",
   };
+  if (long_names)
+    lines.push_back("-l, --long           names as the folder has them; folders end in /");
   if (choose_directory) {
     lines.push_back("Enter                open the folder under the bar (.. goes up)");
     lines.push_back("F2                   pick the folder shown, the one the title names");
@@ -196,12 +204,13 @@ void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choos
   lines.push_back("F1                   this window");
   const int width = 72;
   const int height = static_cast<int>(lines.size()) + 4;
-  const int left = (console::kScreenColumns - width) / 2 + 1;
-  const int top = (console::kScreenRows - height) / 2 + 1;
+  const int left = (console::ScreenColumns() - width) / 2 + 1;
+  const int top = std::max(1, (console::ScreenRows() - height) / 2 + 1);
 
   std::uint8_t* cells = VisibleCells();
-  std::array<std::uint8_t, console::kScreenBytes> saved;
-  std::copy_n(cells, saved.size(), saved.begin());
+  const int columns = console::ScreenColumns();
+  const int rows = console::ScreenRows();
+  const std::vector<std::uint8_t> saved(cells, cells + console::ScreenBytes());
 
   // The picker's single lines, which every terminal font has.
   const dirpick::FrameSet& frame = *dirpick::FrameCharsOf(dirpick::FrameSingle);
@@ -223,8 +232,12 @@ void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choos
          frame_attr);
 
   // An extended key arrives as 0 and its scan code: both are taken, so the key does nothing.
+  // A new size of the screen closes the window too; the picker then lays its screen out anew
+  // from what it saved, as the cells kept here no longer match.
   if (console::GetKey() == 0) static_cast<void>(console::GetKey());
-  std::copy(saved.begin(), saved.end(), cells);
+  if (console::ScreenColumns() == columns && console::ScreenRows() == rows) {
+    std::copy(saved.begin(), saved.end(), cells);
+  }
 }
 
 // The window is one line of text in the frame of the picker's window (single lines when it has
@@ -244,7 +257,7 @@ void ShowReadingWindow(ReadingWindow& reading, const dirpick::PickerOptions& win
   const auto attr = static_cast<std::uint8_t>(window.NormalAttr);
   const auto glyph = [](std::uint8_t ch) { return std::string(1, static_cast<char>(ch)); };
   const std::string horizontal(text.size(), static_cast<char>(frame->Horizontal));
-  const int top = std::clamp<int>(window.Row, 1, console::kScreenRows - 2);
+  const int top = std::clamp<int>(window.Row, 1, console::ScreenRows() - 2);
   PutRow(window.Col, top, glyph(frame->TopLeft) + horizontal + glyph(frame->TopRight), attr);
   PutRow(window.Col, top + 1, glyph(frame->Vertical) + text + glyph(frame->Vertical), attr);
   PutRow(window.Col, top + 2, glyph(frame->BottomLeft) + horizontal + glyph(frame->BottomRight),

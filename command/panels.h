@@ -86,8 +86,9 @@ void HideReadingWindow(ReadingWindow& reading);
 
 // Shows the window of keys over the screen until a key is pressed (that key does nothing
 // else), then puts every cell back. Its lines are those of the mode: picking a file, or with
-// choose_directory a folder.
+// choose_directory a folder; with mouse the mouse's, and with long_names those of the long-name
+// view.
 void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choose_directory,
-                    bool mouse);
+                    bool mouse, bool long_names);
 
 }  // namespace command

@@ -26,10 +26,10 @@ struct KnownOption {
 };
 
 constexpr KnownOption kOptions[] = {
-    {'d', "directory", false}, {'a', "all", false},  {0, "mask", true},   {0, "absolute", false},
-    {'0', "print0", false},    {0, "mouse", false},  {0, "window", true}, {0, "colors", true},
-    {0, "frame", true},        {0, "title", true},   {0, "shell", true},  {'h', "help", false},
-    {0, "version", false},     {0, "palette", true},
+    {'d', "directory", false}, {'a', "all", false},  {0, "mask", true},    {0, "absolute", false},
+    {'0', "print0", false},    {0, "mouse", false},  {0, "window", true},  {0, "colors", true},
+    {0, "frame", true},        {0, "title", true},   {0, "shell", true},   {'h', "help", false},
+    {0, "version", false},     {0, "palette", true}, {'l', "long", false}, {0, "screen", true},
 };
 
 // A value as it appears in a message: quoted the way ls shows names, so that no byte of it can
@@ -60,8 +60,11 @@ std::string WindowHelp() {
   return "      --window ROW,COL,ROWS,COLUMNS\n"
          "                       the window's top-left cell, its height and its number of\n"
          "                       " +
-         std::to_string(dirpick::ColumnWidth) + "-cell name columns (default " + DefaultWindow() +
-         ")\n"
+         std::to_string(dirpick::ColumnWidth) +
+         "-cell name columns (default: the whole screen above the\n"
+         "                       status line, " +
+         DefaultWindow() +
+         " on 80x25)\n"
          "      --colors BAR,NORMAL\n"
          "                       the bar's and the window's attributes in hexadecimal\n"
          "                       (default " +
@@ -169,6 +172,32 @@ bool SetOption(std::string_view name, std::string_view value, Request& request,
     }
     request.title_given = true;
     request.title = value;
+  } else if (name == "screen") {
+    if (value == "fill") {
+      request.screen_columns = 0;
+      request.screen_rows = 0;
+      return true;
+    }
+    const std::size_t x = value.find('x');
+    int columns = 0;
+    int rows = 0;
+    const std::string range = "COLS " + std::to_string(console::kMinScreenColumns) + " to " +
+                              std::to_string(console::kMaxScreenColumns) + ", ROWS " +
+                              std::to_string(console::kMinScreenRows) + " to " +
+                              std::to_string(console::kMaxScreenRows);
+    if (x == value.npos || !ParseDecimal(value.substr(0, x), columns) ||
+        !ParseDecimal(value.substr(x + 1), rows)) {
+      error = "dirpick: " + flag + " " + Shown(value) +
+              ": give fill or COLSxROWS, such as 80x25 or 132x43 (" + range + ")\n";
+      return false;
+    }
+    if (columns < console::kMinScreenColumns || columns > console::kMaxScreenColumns ||
+        rows < console::kMinScreenRows || rows > console::kMaxScreenRows) {
+      error = "dirpick: " + flag + " " + Shown(value) + ": " + range + "\n";
+      return false;
+    }
+    request.screen_columns = columns;
+    request.screen_rows = rows;
   } else if (name == "shell") {
     if (value != "bash" && value != "zsh" && value != "fish") {
       error = "dirpick: " + flag + " " + Shown(value) + ": the shells are bash, zsh and fish\n";
@@ -196,20 +225,24 @@ void SetFlag(std::string_view name, Request& request) {
   if (name == "absolute") request.absolute = true;
   if (name == "print0") request.print0 = true;
   if (name == "mouse") request.mouse = true;
+  if (name == "long") request.long_names = true;
   if (name == "help") request.action = Request::Action::kHelp;
   if (name == "version" && request.action != Request::Action::kHelp) {
     request.action = Request::Action::kVersion;
   }
 }
 
+}  // namespace
+
 // The window must fit the screen above the status line, with at least one row of names: the
 // picker itself accepts windows that reach past the screen's last column, which a command's
 // user never wants.
-bool CheckWindow(const Request& request, std::string& error) {
+bool CheckWindow(const Request& request, int columns, int screen_rows, std::string& error) {
+  if (request.window_given.empty()) return true;
   const dirpick::PickerOptions& window = request.window;
   const int row = window.Row;
   const int col = window.Col;
-  const int last_row = kStatusRow - 1;  // the window's lowest row may be
+  const int last_row = screen_rows - 1;  // the window's lowest row may be, above the status line
   const std::string value = !request.window_given.empty()
                                 ? request.window_given
                                 : std::to_string(row) + "," + std::to_string(col) + "," +
@@ -218,7 +251,7 @@ bool CheckWindow(const Request& request, std::string& error) {
   const std::string what = "dirpick: --window " + value + ": ";
   const int min_rows = 1 + dirpick::FrameRows(window.FrameStyle);
   const int max_row = last_row - min_rows + 1;
-  const int max_col = console::kScreenColumns - dirpick::WindowWidth(1) + 1;
+  const int max_col = columns - dirpick::WindowWidth(1) + 1;
   if (row < 1 || row > max_row) {
     error = what + "ROW must be 1 to " + std::to_string(max_row) + "\n";
     return false;
@@ -233,7 +266,7 @@ bool CheckWindow(const Request& request, std::string& error) {
             " when ROW is " + std::to_string(row) + "\n";
     return false;
   }
-  const int max_columns = dirpick::ColumnsThatFit(console::kScreenColumns - col + 1);
+  const int max_columns = dirpick::ColumnsThatFit(columns - col + 1);
   if (window.Columns < 1 || window.Columns > max_columns) {
     error = what + "COLUMNS must be 1 to " + std::to_string(max_columns) + " when COL is " +
             std::to_string(col) + "\n";
@@ -241,8 +274,6 @@ bool CheckWindow(const Request& request, std::string& error) {
   }
   return true;
 }
-
-}  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& args, Request& request, std::string& error) {
   request = Request{};
@@ -318,7 +349,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, Request& request, st
   }
   if (!folders.empty()) request.directory = folders.front();
   if (request.directory.empty()) return usage("dirpick: the folder name is empty\n");
-  return CheckWindow(request, error);
+  // A fixed screen is known now; one that fills the terminal is checked when the terminal's
+  // size is.
+  if (request.screen_columns == 0) return true;
+  return CheckWindow(request, request.screen_columns, request.screen_rows, error);
 }
 
 bool WantsExactColors(Request::Palette palette, const char* colorterm) {
@@ -344,6 +378,10 @@ current folder) and print its path on standard output.
   -0, --print0         end the path with a NUL instead of a newline
       --mouse          click to move the bar, double-click to pick, the wheel to
                        scroll (this stops the terminal's own text selection)
+  -l, --long           show the names as the folder holds them, in columns as
+                       wide as the longest needs (folders end in /), instead of
+                       their DOS 8.3 names; letters then jump to the first name
+                       that starts with them in any case, spaces included
 )" + WindowHelp() +
          R"(      --palette PALETTE
                        vga: the 16 colours as the VGA adapter showed them, the
@@ -352,6 +390,9 @@ current folder) and print its path on standard output.
                        with NO_COLOR set, no colours either way)
       --title TEXT     the window's title (default: the folder shown, as a DOS
                        path such as C:\HOME\ME\SRC)
+      --screen SIZE    fill (the default): the picker takes the whole terminal
+                       and follows its size; COLSxROWS, such as 80x25 or 132x43:
+                       a text screen of that size in the middle of the terminal
       --shell SHELL    print a snippet for bash, zsh or fish that binds Alt-I to
                        insert a picked path, quoted, at the command line's
                        cursor

@@ -23,6 +23,7 @@ struct Request {
   bool print0 = false;                // -0: end the path with a NUL instead of a newline
   bool all = false;                   // -a: hidden and system entries too
   bool mouse = false;                 // --mouse
+  bool long_names = false;            // -l: the host names in place of the 8.3 names
   std::string mask = "*.*";           // --mask, as given
   dos::NameTemplate mask_template{};  // its fixed form
   // The picker's options, its defaults unless given: --window ROW,COL,ROWS,COLUMNS sets Row,
@@ -32,11 +33,20 @@ struct Request {
   bool title_given = false;  // --title
   std::string title;         // in UTF-8 as given
   std::string shell;         // --shell bash|zsh|fish
+  // --screen COLSxROWS: a text mode of that size, centred in the terminal; 0 and 0 (fill, the
+  // default): the text mode takes the terminal's size and follows it.
+  int screen_columns = 0;
+  int screen_rows = 0;
   // --palette: how the 16 colours are drawn. kAuto: in the VGA adapter's exact colours where
   // the terminal says it shows 24-bit colour, else in its own palette.
   enum class Palette : std::uint8_t { kAuto, kVga, kTerminal };
   Palette palette = Palette::kAuto;
 };
+
+// Whether --window fits a screen of columns x rows above the status line, with at least one
+// row of names; false with the usage message in error. Without --window the window is the whole
+// screen above the status line and always fits.
+bool CheckWindow(const Request& request, int columns, int rows, std::string& error);
 
 // Reads the command line into request. On a usage error returns false with the message lines
 // for standard error in error (the first naming the problem, the second pointing at --help).

@@ -14,11 +14,12 @@ struct KeyEvent {
     kExtended,  // an extended key: code is its scan code
     kBreak,     // the break key (Ctrl-C)
     kMouse,     // a mouse event: code is its MouseEvent::Kind, x and y its cell
+    kResize,    // the device's screen took a new size: x columns, y rows (kScanResize)
   };
   Kind kind = Kind::kChar;
   std::uint8_t code = 0;
-  std::int16_t x = 0;  // kMouse: the column, 1-based, of the 80x25 screen for the console
-  std::int16_t y = 0;  // kMouse: the row, 1-based
+  std::int16_t x = 0;  // kMouse: the column, 1-based, of the screen; kResize: columns
+  std::int16_t y = 0;  // kMouse: the row, 1-based; kResize: rows
 };
 
 // Keys a keyboard device holds unread at most, as the PC's keyboard buffer held 15 keystrokes
@@ -44,10 +45,10 @@ struct Backend {
   bool (*KeyReady)() = nullptr;
 };
 
-// Resets the console to its start state (blank screen in attribute 07h, cursor at the top-left
-// cell, attribute taken from the cell under the cursor with bit 7 cleared, the whole screen as
-// window, no pending scan code, no break noted) for an adapter with the given equipment word,
-// and makes backend the device. Called once by a backend's start routine.
+// Resets the console to its start state (the 80x25 mode, blank screen in attribute 07h, cursor at
+// the top-left cell, attribute taken from the cell under the cursor with bit 7 cleared, the whole
+// screen as window, no pending scan code, no break noted) for an adapter with the given equipment
+// word, and makes backend the device. Called once by a backend's start routine.
 void StartConsole(const Backend& backend, std::uint16_t equipment_word);
 
 // Sets the optional device hook that Silence calls (the speaker going off); StartConsole clears
@@ -60,11 +61,11 @@ void NoteBreak();
 // True once a break was noted and not yet acted on.
 bool BreakPending();
 
-// Read access for backends: the visible screen (4000 bytes), the cursor in absolute 0-based
-// cells, and whether the cursor shape shows the cursor.
+// Read access for backends: the visible screen (ScreenBytes() bytes), the cursor in absolute
+// 0-based cells, and whether the cursor shape shows the cursor.
 const std::uint8_t* VisibleCells();
-int CursorColumn();  // 0..79
-int CursorRow();     // 0..24
+int CursorColumn();  // 0..ScreenColumns() - 1
+int CursorRow();     // 0..ScreenRows() - 1
 bool CursorShown();
 std::uint8_t CursorStart();
 std::uint8_t CursorEnd();

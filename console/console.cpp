@@ -1,4 +1,5 @@
-// The emulated DOS text console: an 80x25 cell screen with a window, a cursor, an attribute, a
+// The emulated DOS text console: a cell screen in the current text mode (80x25 unless a program
+// or a resize chose another) with a window, a cursor, an attribute, a
 // pending scan code and a break flag, all in memory. The device behind it (a terminal, or a
 // script in tests) is reached only through the Backend record, and only to show the screen,
 // wait for a key, ring or wait.
@@ -22,7 +23,6 @@
 namespace console {
 namespace {
 
-constexpr int kCells = kScreenColumns * kScreenRows;
 constexpr std::uint8_t kStartAttr = 0x07;
 constexpr std::uint8_t kBlank = ' ';
 constexpr std::uint8_t kCursorHiddenBit = 0x20;
@@ -52,16 +52,20 @@ void InertSleep(int) {}
 constexpr Backend kInertBackend{&InertPresent, &InertWaitKey, &InertDiscardTypeahead, &InertBell,
                                 &InertSleep};
 
-// The whole console: screen image, window, cursor, attribute, keyboard and device.
+// The whole console: screen image, window, cursor, attribute, keyboard and device. The two
+// text buffers have room for the largest mode and use its first columns * rows * 2 bytes, so
+// that no mode change moves them; memory a mode does not use is never touched.
 struct ConsoleState {
-  std::array<std::uint8_t, kScreenBytes> cells{};    // visible screen, char then attribute
-  std::array<std::uint8_t, kScreenBytes> scratch{};  // text buffer of the other segment
-  int win_left = 0;                                  // window, absolute 0-based, inclusive
+  std::array<std::uint8_t, kMaxScreenBytes> cells{};    // visible screen, char then attribute
+  std::array<std::uint8_t, kMaxScreenBytes> scratch{};  // text buffer of the other segment
+  int columns = kScreenColumns;                         // the text mode: 20..255 columns
+  int rows = kScreenRows;                               // 4..255 rows
+  int win_left = 0;                                     // window, absolute 0-based, inclusive
   int win_top = 0;
   int win_right = kScreenColumns - 1;
   int win_bottom = kScreenRows - 1;
-  int cursor_x = 0;  // absolute column 0..79
-  int cursor_y = 0;  // absolute row 0..24
+  int cursor_x = 0;  // absolute column 0..columns - 1
+  int cursor_y = 0;  // absolute row 0..rows - 1
   std::uint8_t attr = kStartAttr;
   std::uint8_t cursor_start = 6;  // scan lines of the cursor shape; bit 5 of start hides it
   std::uint8_t cursor_end = 7;
@@ -79,7 +83,7 @@ ConsoleState state;
 
 // Byte offset of an absolute 0-based cell; callers keep x and y on the screen.
 int CellOffset(int x, int y) {
-  return (y * kScreenColumns + x) * 2;
+  return (y * state.columns + x) * 2;
 }
 
 // Stores one cell of the visible screen.
@@ -181,20 +185,85 @@ int ClampCoordinate(int value, int limit) {
   return std::clamp(value, 0, limit - 1);
 }
 
-}  // namespace
-
-void StartConsole(const Backend& backend, std::uint16_t equipment_word) {
-  for (int i = 0; i < kCells; ++i) {
+// Blanks the first cells of the visible screen in attribute 07h.
+void BlankCells(int cells) {
+  for (int i = 0; i < cells; ++i) {
     state.cells[i * 2] = kBlank;
     state.cells[i * 2 + 1] = kStartAttr;
   }
-  state.scratch.fill(0);
+}
+
+// Makes the screen columns x rows (already within the limits) the way a resized device shows
+// it: each row's cells that still fit stay in their column, new cells are blank in 07h, the
+// window is the whole screen if it was before and is cut to the screen otherwise, and the
+// cursor is kept on the screen. Rows are moved in the order that never overwrites one not yet
+// moved: from the bottom up when they get longer, from the top down when they get shorter.
+void ResizeKeepingCells(int columns, int rows) {
+  const int old_columns = state.columns;
+  const int old_rows = state.rows;
+  const int kept_columns = std::min(columns, old_columns);
+  const int kept_rows = std::min(rows, old_rows);
+  auto move_row = [&](int y) {
+    std::memmove(&state.cells[y * columns * 2], &state.cells[y * old_columns * 2],
+                 static_cast<std::size_t>(kept_columns) * 2);
+    for (int x = kept_columns; x < columns; ++x) {
+      state.cells[(y * columns + x) * 2] = kBlank;
+      state.cells[(y * columns + x) * 2 + 1] = kStartAttr;
+    }
+  };
+  if (columns > old_columns) {
+    for (int y = kept_rows - 1; y >= 0; --y)
+      move_row(y);
+  } else {
+    for (int y = 0; y < kept_rows; ++y)
+      move_row(y);
+  }
+  for (int i = kept_rows * columns; i < rows * columns; ++i) {
+    state.cells[i * 2] = kBlank;
+    state.cells[i * 2 + 1] = kStartAttr;
+  }
+  const bool whole_screen = state.win_left == 0 && state.win_top == 0 &&
+                            state.win_right == old_columns - 1 && state.win_bottom == old_rows - 1;
+  state.columns = columns;
+  state.rows = rows;
+  if (whole_screen) {
+    state.win_right = columns - 1;
+    state.win_bottom = rows - 1;
+  } else {
+    state.win_left = ClampCoordinate(state.win_left, columns);
+    state.win_top = ClampCoordinate(state.win_top, rows);
+    state.win_right = ClampCoordinate(state.win_right, columns);
+    state.win_bottom = ClampCoordinate(state.win_bottom, rows);
+  }
+  state.cursor_x = ClampCoordinate(state.cursor_x, columns);
+  state.cursor_y = ClampCoordinate(state.cursor_y, rows);
+}
+
+// Sets a mode as the video service does: both text buffers cleared for its size (the visible
+// one to blanks in 07h, the other to zeros), the window the whole screen, the cursor home.
+void SetMode(int columns, int rows) {
+  state.columns = columns;
+  state.rows = rows;
+  BlankCells(columns * rows);
+  std::fill_n(state.scratch.begin(), columns * rows * 2, 0);
   state.win_left = 0;
   state.win_top = 0;
-  state.win_right = kScreenColumns - 1;
-  state.win_bottom = kScreenRows - 1;
+  state.win_right = columns - 1;
+  state.win_bottom = rows - 1;
   state.cursor_x = 0;
   state.cursor_y = 0;
+}
+
+// True for a text mode size within the limits.
+bool IsModeSize(int columns, int rows) {
+  return columns >= kMinScreenColumns && columns <= kMaxScreenColumns && rows >= kMinScreenRows &&
+         rows <= kMaxScreenRows;
+}
+
+}  // namespace
+
+void StartConsole(const Backend& backend, std::uint16_t equipment_word) {
+  SetMode(kScreenColumns, kScreenRows);
   state.attr = state.cells[CellOffset(0, 0) + 1] & 0x7F;
   state.equipment = equipment_word;
   state.cursor_start = IsMonochromeEquipment(equipment_word) ? 11 : 6;
@@ -244,9 +313,27 @@ std::uint8_t CursorEnd() {
   return state.cursor_end;
 }
 
+bool SetTextMode(int columns, int rows) {
+  if (!IsModeSize(columns, rows)) return false;
+  SetMode(columns, rows);
+  return true;
+}
+
+int ScreenColumns() {
+  return state.columns;
+}
+
+int ScreenRows() {
+  return state.rows;
+}
+
+int ScreenBytes() {
+  return state.columns * state.rows * 2;
+}
+
 void SetWindow(int x1, int y1, int x2, int y2) {
-  if (x1 < 1 || x1 > x2 || x2 > kScreenColumns) return;
-  if (y1 < 1 || y1 > y2 || y2 > kScreenRows) return;
+  if (x1 < 1 || x1 > x2 || x2 > state.columns) return;
+  if (y1 < 1 || y1 > y2 || y2 > state.rows) return;
   state.win_left = x1 - 1;
   state.win_top = y1 - 1;
   state.win_right = x2 - 1;
@@ -319,10 +406,10 @@ Corners WindowCorners() {
 // Any pair of words gives a window on the screen: each coordinate is clamped into the screen
 // and each pair of edges put in order, so a pair read from WindowCorners comes back unchanged.
 void SetWindowCorners(Corners corners) {
-  int left = ClampCoordinate(corners.min & 0xFF, kScreenColumns);
-  int top = ClampCoordinate(corners.min >> 8, kScreenRows);
-  int right = ClampCoordinate(corners.max & 0xFF, kScreenColumns);
-  int bottom = ClampCoordinate(corners.max >> 8, kScreenRows);
+  int left = ClampCoordinate(corners.min & 0xFF, state.columns);
+  int top = ClampCoordinate(corners.min >> 8, state.rows);
+  int right = ClampCoordinate(corners.max & 0xFF, state.columns);
+  int bottom = ClampCoordinate(corners.max >> 8, state.rows);
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
   state.win_left = left;
@@ -358,10 +445,18 @@ std::uint8_t GetKey() {
         // An extended key of its own; its cell is clamped onto the screen.
         CheckBreak();
         state.last_mouse.kind = static_cast<MouseEvent::Kind>(event.code);
-        state.last_mouse.x = std::clamp<int>(event.x, 1, kScreenColumns);
-        state.last_mouse.y = std::clamp<int>(event.y, 1, kScreenRows);
+        state.last_mouse.x = std::clamp<int>(event.x, 1, state.columns);
+        state.last_mouse.y = std::clamp<int>(event.y, 1, state.rows);
         state.scan_pending = true;
         state.pending_scan = kScanMouse;
+        return 0;
+      case KeyEvent::Kind::kResize:
+        // An extended key of its own; the size is brought within the limits.
+        CheckBreak();
+        ResizeKeepingCells(std::clamp<int>(event.x, kMinScreenColumns, kMaxScreenColumns),
+                           std::clamp<int>(event.y, kMinScreenRows, kMaxScreenRows));
+        state.scan_pending = true;
+        state.pending_scan = kScanResize;
         return 0;
     }
   }
@@ -407,8 +502,8 @@ void SetCursorShape(std::uint8_t start, std::uint8_t end) {
 // Writes along the screen's rows from the cursor cell on; a count below 1 writes nothing.
 void PutCharAttr(std::uint8_t ch, std::uint8_t attr, int count) {
   if (count < 1) return;
-  const int first = state.cursor_y * kScreenColumns + state.cursor_x;
-  const int last = first + std::min(count, kCells - first) - 1;
+  const int first = state.cursor_y * state.columns + state.cursor_x;
+  const int last = first + std::min(count, state.columns * state.rows - first) - 1;
   for (int cell = first; cell <= last; ++cell) {
     state.cells[cell * 2] = ch;
     state.cells[cell * 2 + 1] = attr;

@@ -1,8 +1,8 @@
-// The console services the picker and the driver draw on: an emulated 80x25 DOS text console
-// (window, cursor, attribute, screen cells), the keyboard, the speaker and the BIOS video and
-// equipment services. Coordinates are 1-based, x column and y row, relative to the active
-// window unless said otherwise. Every routine is safe for any argument values: nothing is
-// ever written outside the 4000-byte screen.
+// The console services the picker and the driver draw on: an emulated DOS text console (window,
+// cursor, attribute, screen cells) in a text mode of 80x25 or of another size a program
+// chooses, the keyboard, the speaker and the BIOS video and equipment services. Coordinates are
+// 1-based, x column and y row, relative to the active window unless said otherwise. Every
+// routine is safe for any argument values: nothing is ever written outside the screen.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,32 @@
 
 namespace console {
 
+// The default text mode, the one the console starts in: 80x25, 4000 bytes of video memory.
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenBytes = kScreenColumns * kScreenRows * 2;  // 4000
+
+// The sizes a text mode may have. The smallest holds a window of one 15-cell name column in
+// its frame (20 cells wide, 3 rows high) above a status line; the largest keeps every
+// 0-based column and row in the byte that a window corner word gives it.
+inline constexpr int kMinScreenColumns = 20;
+inline constexpr int kMinScreenRows = 4;
+inline constexpr int kMaxScreenColumns = 255;
+inline constexpr int kMaxScreenRows = 255;
+inline constexpr int kMaxScreenBytes = kMaxScreenColumns * kMaxScreenRows * 2;  // 130050
+
+// Switches to a text mode of columns x rows, as a program set a video mode: the screen is
+// blanked in attribute 07h, the window becomes the whole screen and the cursor goes home; the
+// attribute, the cursor shape and the keyboard stay as they are. Returns false, changing
+// nothing, for a size outside kMinScreenColumns..kMaxScreenColumns by
+// kMinScreenRows..kMaxScreenRows. The console starts in 80x25 (kScreenColumns x kScreenRows).
+bool SetTextMode(int columns, int rows);
+// The current text mode's size: columns 20..255, rows 4..255 (80 and 25 unless a program or
+// a resize chose another).
+int ScreenColumns();
+int ScreenRows();
+// The size of the current text mode's video memory: ScreenColumns() * ScreenRows() * 2 bytes.
+int ScreenBytes();
 
 inline constexpr std::uint16_t kColorSegment = 0xB800;
 inline constexpr std::uint16_t kMonoSegment = 0xB000;
@@ -33,7 +56,8 @@ constexpr bool IsMonochromeEquipment(std::uint16_t equipment) {
 std::uint16_t AdapterSegment();
 
 // Sets the window to absolute cells x1..x2, y1..y2 and homes the cursor, but only when
-// 1 <= x1 <= x2 <= 80 and 1 <= y1 <= y2 <= 25; any other request is ignored.
+// 1 <= x1 <= x2 <= ScreenColumns() and 1 <= y1 <= y2 <= ScreenRows(); any other request is
+// ignored.
 void SetWindow(int x1, int y1, int x2, int y2);
 // Blanks the window with spaces in the current attribute; cursor to (1, 1).
 void ClearWindow();
@@ -109,7 +133,16 @@ bool KeyPressed();
 // PushMouse in a script) sends such keys, so a program that never asks never sees one.
 inline constexpr std::uint8_t kScanMouse = 0xF0;
 
-// One mouse event, in absolute 1-based cells of the 80x25 screen.
+// The scan code GetKey hands out, after the 0, when the text mode has taken a new size because
+// the device's screen changed (a terminal resized while its setup follows it, or PushResize in
+// a script): ScreenColumns and ScreenRows tell the new size. The cells that still fit keep
+// their place from the top-left corner and the new ones are blank in 07h; a window that was the
+// whole screen is the whole new screen, any other is cut to it, and the cursor is kept on the
+// screen. The program lays its screen out again. Only a device asked to follow its screen sends
+// such keys, so a program that never asks never sees one.
+inline constexpr std::uint8_t kScanResize = 0xF1;
+
+// One mouse event, in absolute 1-based cells of the screen.
 struct MouseEvent {
   enum class Kind : std::uint8_t {
     kPress,        // the left button went down
@@ -118,8 +151,8 @@ struct MouseEvent {
     kWheelDown,    // the wheel turned one step towards the user
   };
   Kind kind = Kind::kPress;
-  int x = 1;  // column 1..80
-  int y = 1;  // row 1..25
+  int x = 1;  // column 1..ScreenColumns()
+  int y = 1;  // row 1..ScreenRows()
 };
 
 // The event of the last kScanMouse key that GetKey handed out.
@@ -143,9 +176,10 @@ void SetCursorShape(std::uint8_t start, std::uint8_t end);
 void PutCharAttr(std::uint8_t ch, std::uint8_t attr, int count);
 // BIOS equipment list; bits 4-5 give the initial video mode.
 std::uint16_t EquipmentWord();
-// The 4000-byte text buffer at the given segment: the visible screen for the adapter's own
-// segment (B800h colour, B000h monochrome). Another segment gets a scratch buffer that is
-// never shown. Bytes stored there show at the next update.
+// The text buffer at the given segment, ScreenBytes() bytes (4000 in 80x25), row by row:
+// the visible screen for the adapter's own segment (B800h colour, B000h monochrome). Another
+// segment gets a scratch buffer that is never shown. Bytes stored there show at the next
+// update. Both have room for the largest mode, so the pointer stays valid across mode changes.
 std::uint8_t* ScreenCells(std::uint16_t segment);
 
 }  // namespace console

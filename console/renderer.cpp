@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "console/renderer_internal.h"
 #include "dos/code_page.h"
@@ -12,9 +13,6 @@
 namespace console {
 
 namespace {
-
-constexpr int kCellCount = kScreenColumns * kScreenRows;
-constexpr int kPastLastColumn = kScreenColumns;  // cursor state after writing column 79
 
 // One glyph as the bytes that show it (at most 3 for code page 437's UTF-8 forms).
 struct GlyphBytes {
@@ -203,8 +201,8 @@ void SetStyle(Renderer& r, std::uint8_t style, std::string& out) {
   r.term_style = style;
 }
 
-// A place of the terminal's cursor on the screen: row 0..24, column 0..79, or 80 after writing
-// the last column; -1 when unknown.
+// A place of the terminal's cursor on the screen: its row and column, 0-based, the column one
+// past the last after writing the last column; -1 when unknown.
 struct Place {
   int row;
   int column;
@@ -262,7 +260,7 @@ Move ChooseMove(const Renderer& r, Place from, int row, int column) {
   const bool at_left_edge = column == 0 && r.offset_column == 0;
   if (known && at_left_edge && row == from.row) consider(MoveKind::kReturn, 1);
   if (known && at_left_edge && row == from.row + 1) consider(MoveKind::kNextLine, 2);
-  if (known && row == from.row && from.column < kPastLastColumn) {
+  if (known && row == from.row && from.column < r.screen_columns) {
     // After the last column the cursor's place differs between terminals: only absolute
     // moves and carriage returns are safe from there.
     const int distance = column > from.column ? column - from.column : from.column - column;
@@ -326,7 +324,7 @@ std::size_t BridgeBytes(const Renderer& r, const GlyphTable& glyphs, Place from,
   }
   std::size_t bytes = 0;
   for (int c = from.column; c < column; ++c) {
-    const int i = row * kScreenColumns + c;
+    const int i = row * r.screen_columns + c;
     if (r.front_style[i] != r.term_style) return kNoBridge;
     bytes += glyphs[r.front_glyph[i]].length;
   }
@@ -345,7 +343,7 @@ void ReachCell(Renderer& r, const GlyphTable& glyphs, int row, int column, std::
   const Move move = ChooseMove(r, CursorPlace(r), row, column);
   if (BridgeBytes(r, glyphs, CursorPlace(r), row, column) < move.size) {
     for (int c = r.term_cursor_column; c < column; ++c) {
-      const std::uint8_t glyph = r.front_glyph[row * kScreenColumns + c];
+      const std::uint8_t glyph = r.front_glyph[row * r.screen_columns + c];
       out.append(glyphs[glyph].bytes, glyphs[glyph].length);
     }
   } else {
@@ -361,7 +359,7 @@ void WriteGlyph(Renderer& r, const GlyphTable& glyphs, std::uint8_t glyph, std::
   ++r.term_cursor_column;
 }
 
-constexpr std::string_view kNotice = "Please enlarge the terminal to at least 80x25.";
+constexpr std::string_view kNoticeStart = "Please enlarge the terminal to at least ";
 constexpr std::string_view kNoticeHint = "Press Esc to leave.";
 
 // Appends the bytes that erase the visible area and put the cursor home. The first clear after
@@ -381,7 +379,8 @@ void AppendClear(const Renderer& r, std::string& out) {
 void ShowNotice(Renderer& r, std::string& out) {
   out += "\x1b[0m";
   AppendClear(r, out);
-  out += NoticeFor(r.terminal_columns);
+  char notice[kNoticeBytes];
+  out.append(notice, FormatNotice(r, r.terminal_columns, notice, sizeof notice));
   const std::string_view hint = NoticeHintFor(r.use, r.terminal_rows, r.terminal_columns);
   if (!hint.empty()) {
     out += "\r\n";
@@ -401,9 +400,9 @@ void ShowNotice(Renderer& r, std::string& out) {
 void PlaceScreen(Renderer& r) {
   r.offset_row = 0;
   r.offset_column = 0;
-  if (!r.use.centered || IsTooSmall(r.terminal_rows, r.terminal_columns)) return;
-  r.offset_row = (r.terminal_rows - kScreenRows) / 2;
-  r.offset_column = (r.terminal_columns - kScreenColumns) / 2;
+  if (!r.use.centered || IsTooSmall(r, r.terminal_rows, r.terminal_columns)) return;
+  r.offset_row = (r.terminal_rows - r.screen_rows) / 2;
+  r.offset_column = (r.terminal_columns - r.screen_columns) / 2;
 }
 
 // Appends the bytes that enter the alternate screen and turn mouse reports on, as the use asks,
@@ -422,9 +421,25 @@ void EnterModes(Renderer& r, std::string& out) {
 }
 
 // The cells as the terminal is to show them.
-using Wanted = std::array<Display, kCellCount>;
-// For each cell, the first cell at or after it that an update must send; kCellCount for none.
-using NextChange = std::array<std::int16_t, kCellCount + 1>;
+using Wanted = std::vector<Display>;
+// For each cell, the first cell at or after it that an update must send; the cell count for
+// none.
+using NextChange = std::vector<std::int32_t>;
+
+// The working room of a frame, kept from one frame to the next so that a frame allocates
+// nothing once the screen's size is known (and nothing of the largest mode's size stands on
+// the stack).
+struct FrameRoom {
+  Wanted wanted;    // one per cell of the screen
+  NextChange next;  // one per cell of the screen, and one more
+};
+
+FrameRoom frame_room;
+
+// The number of cells of the renderer's screen.
+int CellCount(const Renderer& r) {
+  return r.screen_columns * r.screen_rows;
+}
 
 // True when cells erased with the terminal set to a style look exactly like blanks written in
 // it. On the monochrome adapter that is normal text alone, the terminal's default colours: its
@@ -440,10 +455,13 @@ bool ErasesAs(const Renderer& r, std::uint8_t style) {
 // Works out how every cell of the image is to look; 00h counts as the space, so that blanks
 // that look alike compare equal.
 void WantedCells(const Renderer& r, const ScreenImage& image, Wanted& wanted) {
-  for (int i = 0; i < kCellCount; ++i) {
+  const int cell_count = CellCount(r);
+  wanted.resize(static_cast<std::size_t>(cell_count));
+  Display* const cells = wanted.data();  // a plain pointer, as in EraseIfShorter
+  for (int i = 0; i < cell_count; ++i) {
     Display d = DisplayOf(r.color_mode, image.cells[2 * i], image.cells[2 * i + 1]);
     if (IsBlankGlyph(d.glyph)) d.glyph = 0x20;
-    wanted[i] = d;
+    cells[i] = d;
   }
 }
 
@@ -469,8 +487,8 @@ void ClearArea(Renderer& r, int style, std::string& out) {
   }
   r.front_known = style >= 0;
   if (r.front_known) {
-    r.front_glyph.fill(0x20);
-    r.front_style.fill(static_cast<std::uint8_t>(style));
+    std::fill(r.front_glyph.begin(), r.front_glyph.end(), 0x20);
+    std::fill(r.front_style.begin(), r.front_style.end(), static_cast<std::uint8_t>(style));
   }
   // The clear leaves the cursor home, which is the screen's top-left cell only when the
   // screen stands at the terminal's corner.
@@ -486,8 +504,8 @@ void ClearArea(Renderer& r, int style, std::string& out) {
 int ClearStyleFor(const Renderer& r, const Wanted& wanted) {
   if (r.color_mode == ColorMode::kMonochrome) return 0;
   const bool fills_terminal = r.offset_row == 0 && r.offset_column == 0 &&
-                              r.terminal_rows == kScreenRows &&
-                              r.terminal_columns == kScreenColumns;
+                              r.terminal_rows == r.screen_rows &&
+                              r.terminal_columns == r.screen_columns;
   if (!fills_terminal || !r.erase.current_background) return -1;
   std::array<int, 256> blanks{};
   for (const Display& d : wanted) {
@@ -501,12 +519,12 @@ int ClearStyleFor(const Renderer& r, const Wanted& wanted) {
 // next cell to send, or at the end the screen's cursor when it is shown (nothing when hidden).
 std::size_t OnwardBytes(const Renderer& r, const GlyphTable& glyphs, const ScreenImage& image,
                         Place from, int next) {
-  if (next < kCellCount) {
-    return ReachBytes(r, glyphs, from, next / kScreenColumns, next % kScreenColumns);
+  if (next < CellCount(r)) {
+    return ReachBytes(r, glyphs, from, next / r.screen_columns, next % r.screen_columns);
   }
   if (!image.cursor_shown) return 0;
-  return ChooseMove(r, from, std::clamp(image.cursor_row, 0, kScreenRows - 1),
-                    std::clamp(image.cursor_column, 0, kScreenColumns - 1))
+  return ChooseMove(r, from, std::clamp(image.cursor_row, 0, r.screen_rows - 1),
+                    std::clamp(image.cursor_column, 0, r.screen_columns - 1))
       .size;
 }
 
@@ -520,10 +538,12 @@ std::size_t OnwardBytes(const Renderer& r, const GlyphTable& glyphs, const Scree
 // cell to send: the update after the run is then the same either way, and an erase never makes
 // an update longer than writing would.
 int EraseIfShorter(Renderer& r, const GlyphTable& glyphs, const Wanted& wanted,
-                   const NextChange& next, const ScreenImage& image, int i, std::string& out) {
+                   const NextChange& next, const ScreenImage& image, int i, int row,
+                   std::string& out) {
   const Display d = wanted[i];
-  const int row = i / kScreenColumns;
-  const int row_end = (row + 1) * kScreenColumns;
+  const int columns = r.screen_columns;
+  const int row_start = row * columns;
+  const int row_end = row_start + columns;
   int end = i + 1;  // the run: the cells from i on that are to show the same blank
   while (end < row_end && wanted[end].glyph == 0x20 && wanted[end].style == d.style)
     ++end;
@@ -531,7 +551,7 @@ int EraseIfShorter(Renderer& r, const GlyphTable& glyphs, const Wanted& wanted,
   while (next[last + 1] < end)
     last = next[last + 1];
   const bool to_line_end =
-      r.erase.line_end && end == row_end && r.offset_column + kScreenColumns == r.terminal_columns;
+      r.erase.line_end && end == row_end && r.offset_column + columns == r.terminal_columns;
   if (!to_line_end && !r.erase.characters) return 0;
   std::string erase = "\x1b[";
   int cells = row_end - i;
@@ -545,33 +565,33 @@ int EraseIfShorter(Renderer& r, const GlyphTable& glyphs, const Wanted& wanted,
 
   // Writing: the changed cells one after another, each reached from the one before.
   std::size_t write_bytes = glyphs[0x20].length;
-  Place at{row, i % kScreenColumns + 1};
+  Place at{row, i - row_start + 1};
   for (int c = next[i + 1]; c <= last; c = next[c + 1]) {
-    write_bytes += ReachBytes(r, glyphs, at, row, c % kScreenColumns) + glyphs[0x20].length;
-    at.column = c % kScreenColumns + 1;
+    write_bytes += ReachBytes(r, glyphs, at, row, c - row_start) + glyphs[0x20].length;
+    at.column = c - row_start + 1;
   }
   write_bytes += OnwardBytes(r, glyphs, image, at, next[last + 1]);
 
   // Erasing: the front copy takes the erased cells (they may bridge the way on), and gives
   // them back when writing wins.
-  std::array<std::uint8_t, kScreenColumns> saved_glyph{};
-  std::array<std::uint8_t, kScreenColumns> saved_style{};
-  for (int k = 0; k < cells; ++k) {
-    saved_glyph[k] = r.front_glyph[i + k];
-    saved_style[k] = r.front_style[i + k];
-    r.front_glyph[i + k] = 0x20;
-    r.front_style[i + k] = d.style;
-  }
+  // Through plain pointers: a byte store through the vector could change its own pointer, as
+  // far as the compiler knows, which would have it load that pointer again for every cell.
+  std::uint8_t* const run_glyph = r.front_glyph.data() + i;
+  std::uint8_t* const run_style = r.front_style.data() + i;
+  std::array<std::uint8_t, kMaxScreenColumns> saved_glyph;  // only the first cells are used
+  std::array<std::uint8_t, kMaxScreenColumns> saved_style;
+  std::copy_n(run_glyph, cells, saved_glyph.begin());
+  std::copy_n(run_style, cells, saved_style.begin());
+  std::fill_n(run_glyph, cells, 0x20);
+  std::fill_n(run_style, cells, d.style);
   const std::size_t erase_bytes =
       erase.size() + OnwardBytes(r, glyphs, image, CursorPlace(r), next[last + 1]);
   if (erase_bytes < write_bytes) {
     out += erase;
     return cells;
   }
-  for (int k = 0; k < cells; ++k) {
-    r.front_glyph[i + k] = saved_glyph[k];
-    r.front_style[i + k] = saved_style[k];
-  }
+  std::copy_n(saved_glyph.begin(), cells, run_glyph);
+  std::copy_n(saved_style.begin(), cells, run_style);
   return 0;
 }
 
@@ -579,22 +599,31 @@ int EraseIfShorter(Renderer& r, const GlyphTable& glyphs, const Wanted& wanted,
 // the wanted cells the front copy.
 void DrawCells(Renderer& r, const GlyphTable& glyphs, const Wanted& wanted,
                const ScreenImage& image, std::string& out) {
-  NextChange next;
-  next[kCellCount] = kCellCount;
-  for (int i = kCellCount - 1; i >= 0; --i)
-    next[i] = IsChanged(r, wanted, i) ? static_cast<std::int16_t>(i) : next[i + 1];
+  const int cell_count = CellCount(r);
+  const int columns = r.screen_columns;
+  NextChange& next = frame_room.next;
+  next.resize(static_cast<std::size_t>(cell_count) + 1);
+  next[cell_count] = cell_count;
+  for (int i = cell_count - 1; i >= 0; --i)
+    next[i] = IsChanged(r, wanted, i) ? i : next[i + 1];
 
-  for (int i = next[0]; i < kCellCount; i = next[i + 1]) {
+  // The row is followed as the cells go by rather than divided out of each cell's index.
+  int row = 0;
+  int row_start = 0;
+  for (int i = next[0]; i < cell_count; i = next[i + 1]) {
+    while (i >= row_start + columns) {
+      ++row;
+      row_start += columns;
+    }
     const Display d = wanted[i];
-    const int row = i / kScreenColumns;
-    const int column = i % kScreenColumns;
+    const int column = i - row_start;
     // Most cells follow the one written before in the same style: those need neither.
     if (r.term_cursor_row != row || r.term_cursor_column != column) {
       ReachCell(r, glyphs, row, column, out);
     }
     if (r.term_style != d.style) SetStyle(r, d.style, out);
     if (d.glyph == 0x20 && ErasesAs(r, d.style)) {
-      const int erased = EraseIfShorter(r, glyphs, wanted, next, image, i, out);
+      const int erased = EraseIfShorter(r, glyphs, wanted, next, image, i, row, out);
       if (erased > 0) {
         i += erased - 1;
         continue;
@@ -607,8 +636,8 @@ void DrawCells(Renderer& r, const GlyphTable& glyphs, const Wanted& wanted,
   r.front_known = true;
 
   if (image.cursor_shown) {
-    const int row = std::clamp(image.cursor_row, 0, kScreenRows - 1);
-    const int column = std::clamp(image.cursor_column, 0, kScreenColumns - 1);
+    const int row = std::clamp(image.cursor_row, 0, r.screen_rows - 1);
+    const int column = std::clamp(image.cursor_column, 0, r.screen_columns - 1);
     MoveCursor(r, row, column, out);
     if (r.term_cursor_shown != 1) {
       out += "\x1b[?25h";
@@ -635,12 +664,24 @@ bool IsBlankGlyph(std::uint8_t glyph) {
   return glyph == 0x20 || glyph == 0x00;
 }
 
-bool IsTooSmall(int rows, int columns) {
-  return rows < kScreenRows || columns < kScreenColumns;
+bool IsTooSmall(const Renderer& renderer, int rows, int columns) {
+  return rows < renderer.screen_rows || columns < renderer.screen_columns;
 }
 
-std::string_view NoticeFor(int columns) {
-  return kNotice.substr(0, static_cast<std::size_t>(columns > 0 ? columns : 0));
+std::size_t FormatNotice(const Renderer& renderer, int columns, char* out, std::size_t capacity) {
+  char full[kNoticeBytes];
+  std::size_t length = 0;
+  for (const char c : kNoticeStart)
+    full[length++] = c;
+  length = PutNumber(renderer.screen_columns, full, length, sizeof full);
+  full[length++] = 'x';
+  length = PutNumber(renderer.screen_rows, full, length, sizeof full);
+  full[length++] = '.';
+  const std::size_t shown =
+      std::min({length, capacity, static_cast<std::size_t>(columns > 0 ? columns : 0)});
+  for (std::size_t i = 0; i < shown; ++i)
+    out[i] = full[i];
+  return shown;
 }
 
 std::string_view NoticeHintFor(const TerminalUse& use, int rows, int columns) {
@@ -713,6 +754,31 @@ void SetRendererTerminalSize(Renderer& renderer, int rows, int columns) {
   ForgetTerminal(renderer);
 }
 
+// The front copy is resized where it stands (a new buffer only when it grows), and the
+// screen's size is noted only once it is in place, so that the hand-back, which may read both
+// from a signal handler, never indexes beyond the buffer it finds.
+void SetRendererScreenSize(Renderer& renderer, int columns, int rows) {
+  columns = std::clamp(columns, 1, kMaxScreenColumns);
+  rows = std::clamp(rows, 1, kMaxScreenRows);
+  if (columns == renderer.screen_columns && rows == renderer.screen_rows) return;
+  renderer.front_known = false;
+  const auto cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+  if (cells > renderer.front_glyph.size()) {
+    renderer.front_glyph.resize(cells);
+    renderer.front_style.resize(cells);
+  }
+  renderer.screen_columns = columns;
+  renderer.screen_rows = rows;
+  renderer.front_glyph.resize(cells);
+  renderer.front_style.resize(cells);
+  PlaceScreen(renderer);
+  // What the terminal shows of the old screen may reach beyond the new one: start from a
+  // clean area.
+  renderer.notice_shown = false;
+  renderer.clear_first = true;
+  ForgetTerminal(renderer);
+}
+
 void ForgetTerminal(Renderer& renderer) {
   renderer.front_known = false;
   renderer.notice_shown = false;  // another program may have drawn over it
@@ -740,7 +806,10 @@ void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out)
   Renderer& r = renderer;
   r.drawn = true;
   if (r.modes_pending) EnterModes(r, out);
-  if (IsTooSmall(r.terminal_rows, r.terminal_columns)) {
+  if (image.columns != r.screen_columns || image.rows != r.screen_rows) {
+    SetRendererScreenSize(r, image.columns, image.rows);
+  }
+  if (IsTooSmall(r, r.terminal_rows, r.terminal_columns)) {
     if (!r.notice_shown) ShowNotice(r, out);
     r.frame_in_view = true;
     return;
@@ -756,7 +825,7 @@ void RenderFrame(Renderer& renderer, const ScreenImage& image, std::string& out)
     out += "\x1b[?25l";
     r.term_cursor_shown = 0;
   }
-  Wanted wanted;
+  Wanted& wanted = frame_room.wanted;
   WantedCells(r, image, wanted);
   if (!r.clear_first) {
     DrawCells(r, glyphs, wanted, image, out);

@@ -1,15 +1,15 @@
-// The terminal renderer: turns the emulated 80x25 screen into the bytes that bring a real
-// terminal up to date. It keeps a front copy of what the terminal shows (cells, cursor, cursor
-// visibility, the current SGR state) and sends only what changed, as plain ANSI sequences. It
-// does no I/O: the caller writes what it produces. The bytes that hand the terminal back are
-// made from the same record beside the signal handlers (FormatHandBack, in
+// The terminal renderer: turns the emulated screen, of any text mode's size, into the bytes that
+// bring a real terminal up to date. It keeps a front copy of what the terminal shows (cells,
+// cursor, cursor visibility, the current SGR state) and sends only what changed, as plain ANSI
+// sequences. It does no I/O: the caller writes what it produces. The bytes that hand the terminal
+// back are made from the same record beside the signal handlers (FormatHandBack, in
 // terminal_hand_back.cpp).
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 
@@ -35,7 +35,7 @@ struct TerminalUse {
   // On the normal screen: erase what was drawn at the hand-back, so that nothing is left
   // (for a program that would use the alternate screen on a terminal that has none).
   bool clear_at_end = false;
-  bool centered = false;  // the 80x25 screen stands in the middle of a larger terminal
+  bool centered = false;  // the screen stands in the middle of a larger terminal
   bool mouse = false;     // the terminal's mouse reports are on while the program runs
   // The notice for a terminal too small for the screen says on a second line that Esc leaves
   // (for a program that Esc ends while the notice shows).
@@ -71,10 +71,12 @@ bool KeepsScreenShown(const TerminalUse& use);
 
 // What the renderer needs to know about the screen to show.
 struct ScreenImage {
-  const std::uint8_t* cells = nullptr;  // 4000 bytes: character then attribute, row by row
-  int cursor_column = 0;                // 0..79
-  int cursor_row = 0;                   // 0..24
+  const std::uint8_t* cells = nullptr;  // columns * rows * 2 bytes: character, attribute
+  int cursor_column = 0;                // 0..columns - 1
+  int cursor_row = 0;                   // 0..rows - 1
   bool cursor_shown = true;
+  int columns = kScreenColumns;  // the screen's size, 1..255 each way (80x25 unless given)
+  int rows = kScreenRows;
 };
 
 // The renderer's record. Start it with ResetRenderer; only the routines declared here change
@@ -87,6 +89,9 @@ struct Renderer {
   TerminalErase erase;
   int terminal_rows = kScreenRows;  // the terminal's size in cells
   int terminal_columns = kScreenColumns;
+  // The size of the screen shown (the front copy's), 1..255 each way: the last frame's image.
+  int screen_columns = kScreenColumns;
+  int screen_rows = kScreenRows;
   // Where the screen's top-left cell stands on the terminal, 0-based: 0, 0 unless centred on a
   // larger terminal.
   int offset_row = 0;
@@ -94,10 +99,12 @@ struct Renderer {
   // The next frame first enters the alternate screen and turns mouse reports on (at the start
   // and after a resume), for a use that has either.
   bool modes_pending = false;
-  // Front copy: per cell the glyph byte and the style actually shown (after the monochrome
-  // mapping, so attributes that look alike compare equal).
-  std::array<std::uint8_t, kScreenColumns * kScreenRows> front_glyph{};
-  std::array<std::uint8_t, kScreenColumns * kScreenRows> front_style{};
+  // Front copy: per cell of the screen, row by row, the glyph byte and the style actually shown
+  // (after the monochrome mapping, so attributes that look alike compare equal).
+  std::vector<std::uint8_t> front_glyph =
+      std::vector<std::uint8_t>(static_cast<std::size_t>(kScreenColumns * kScreenRows));
+  std::vector<std::uint8_t> front_style =
+      std::vector<std::uint8_t>(static_cast<std::size_t>(kScreenColumns * kScreenRows));
   bool front_known = false;   // false: the next frame redraws every cell
   bool drawn = false;         // a frame was sent since the start: the program shows something
   bool clear_first = false;   // the next frame first clears the terminal's visible area
@@ -109,9 +116,9 @@ struct Renderer {
   bool answers_awaited = false;       // asked, and the attributes' report has not come yet
   int found_cursor_shown = -1;        // the cursor as found: 1 shown, 0 hidden, -1 not known
   int term_cursor_row = -1;           // where the terminal's cursor is; -1 unknown
-  int term_cursor_column = -1;        // 0..79, 80 after writing the last column; -1 unknown
-  int term_cursor_shown = -1;         // 1 shown, 0 hidden, -1 unknown
-  int term_style = -1;                // the style the terminal is set to; -1 unknown
+  int term_cursor_column = -1;  // 0..screen_columns - 1, screen_columns after the last; -1 unknown
+  int term_cursor_shown = -1;   // 1 shown, 0 hidden, -1 unknown
+  int term_style = -1;          // the style the terminal is set to; -1 unknown
 };
 
 // Starts a renderer for a terminal that shows unknown content: the first frame enters the
@@ -124,6 +131,9 @@ void ResetRenderer(Renderer& renderer, ColorMode color_mode, GlyphMode glyph_mod
 // Records the terminal's size; a change makes the next frame a full redraw, with the screen
 // placed anew in the middle for a centred use.
 void SetRendererTerminalSize(Renderer& renderer, int rows, int columns);
+// Records the size of the screen to show (RenderFrame takes it from each image as well); a
+// change makes the next frame clear the terminal and redraw in full, the screen placed anew.
+void SetRendererScreenSize(Renderer& renderer, int columns, int rows);
 // Forgets what the terminal shows (whenever another program may have drawn): the next frame
 // draws every cell and sets every mode again, without clearing.
 void ForgetTerminal(Renderer& renderer);
@@ -139,7 +149,8 @@ void NoteHandedBack(Renderer& renderer);
 void ResumeRenderer(Renderer& renderer);
 // Appends to out the bytes that bring the terminal from the front copy to the image, and makes
 // the image the front copy. Nothing is appended when nothing changed. A terminal smaller than
-// 80x25 gets a one-line notice asking to enlarge it instead, sent once per size (with a second
+// the screen gets a one-line notice asking to enlarge it to the screen's size instead ("Please
+// enlarge the terminal to at least 80x25."), sent once per size (with a second
 // line saying that Esc leaves, for a use that names Esc). Runs of blank
 // cells are erased rather than written where that is shorter and the terminal fills erased
 // cells exactly as the blanks are to look: in the current colours on a terminal that erases
@@ -175,8 +186,8 @@ inline constexpr std::size_t kHandBackBytes = 128 + kScreenSwitchBytes;
 // row holding anything but blanks in attribute 07h (below the screen's last row, a line break moves
 // it on, scrolling the terminal by one line from its last row). terminal_rows and terminal_columns
 // give the terminal's size at this moment (0 when unknown: the size last recorded counts): a
-// terminal found smaller than 80x25 that does not show the notice yet (it shrank after the last
-// update) is cleared and gets the notice first, so that no half-drawn screen is left, and the
+// terminal found smaller than the screen that does not show the notice yet (it shrank after the
+// last update) is cleared and gets the notice first, so that no half-drawn screen is left, and the
 // cursor goes below the notice. Returns the length. Allocates nothing and touches no global state,
 // so it may run in a signal handler.
 std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int terminal_columns,

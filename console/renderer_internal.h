@@ -42,11 +42,14 @@ Display DisplayOf(ColorMode mode, std::uint8_t ch, std::uint8_t attr);
 // written as it is.)
 bool IsBlankGlyph(std::uint8_t glyph);
 
-// True for a terminal size below the screen's 80x25.
-bool IsTooSmall(int rows, int columns);
+// True for a terminal size below the renderer's screen.
+bool IsTooSmall(const Renderer& renderer, int rows, int columns);
 
-// The notice that asks for a larger terminal, cut to a terminal's width.
-std::string_view NoticeFor(int columns);
+// Room for the notice that asks for a larger terminal.
+inline constexpr std::size_t kNoticeBytes = 64;
+// Writes into out (at most capacity bytes) the notice that asks for a terminal of at least the
+// renderer's screen size, cut to a terminal's width; returns its length.
+std::size_t FormatNotice(const Renderer& renderer, int columns, char* out, std::size_t capacity);
 // The notice's second line, which tells how to leave, cut to a terminal's width: empty unless
 // the use asks for it and the terminal has a second row.
 std::string_view NoticeHintFor(const TerminalUse& use, int rows, int columns);

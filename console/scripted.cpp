@@ -112,8 +112,8 @@ bool IsSound(const DeviceEvent& event) {
 
 // One absolute 1-based cell's byte (0 character, 1 attribute), or 0 off the screen.
 std::uint8_t CellByte(int x, int y, int which) {
-  if (x < 1 || x > kScreenColumns || y < 1 || y > kScreenRows) return 0;
-  return VisibleCells()[((y - 1) * kScreenColumns + (x - 1)) * 2 + which];
+  if (x < 1 || x > ScreenColumns() || y < 1 || y > ScreenRows()) return 0;
+  return VisibleCells()[((y - 1) * ScreenColumns() + (x - 1)) * 2 + which];
 }
 
 // Calls cell(x, y) for every cell of the rectangle clipped to the screen and joins rows by '\n'.
@@ -121,8 +121,8 @@ template <typename AppendCell>
 std::string RenderRect(int x1, int y1, int x2, int y2, AppendCell append_cell) {
   x1 = std::max(x1, 1);
   y1 = std::max(y1, 1);
-  x2 = std::min(x2, kScreenColumns);
-  y2 = std::min(y2, kScreenRows);
+  x2 = std::min(x2, ScreenColumns());
+  y2 = std::min(y2, ScreenRows());
   std::string out;
   for (int y = y1; y <= y2; ++y) {
     if (y > y1) out.push_back('\n');
@@ -154,6 +154,14 @@ void PushMouse(MouseEvent::Kind kind, int x, int y) {
   KeyEvent event{KeyEvent::Kind::kMouse, static_cast<std::uint8_t>(kind)};
   event.x = static_cast<std::int16_t>(x);
   event.y = static_cast<std::int16_t>(y);
+  scripted.script.push_back(event);
+}
+
+// The size is clamped to the short range here and to the mode's limits by the console.
+void PushResize(int columns, int rows) {
+  KeyEvent event{KeyEvent::Kind::kResize, 0};
+  event.x = static_cast<std::int16_t>(std::clamp(columns, 0, 0x7FFF));
+  event.y = static_cast<std::int16_t>(std::clamp(rows, 0, 0x7FFF));
   scripted.script.push_back(event);
 }
 
@@ -213,11 +221,11 @@ std::string ScreenText(int x1, int y1, int x2, int y2) {
 }
 
 std::string ScreenText() {
-  return ScreenText(1, 1, kScreenColumns, kScreenRows);
+  return ScreenText(1, 1, ScreenColumns(), ScreenRows());
 }
 
 std::string RowText(int y) {
-  return ScreenText(1, y, kScreenColumns, y);
+  return ScreenText(1, y, ScreenColumns(), y);
 }
 
 std::string ScreenAttrs(int x1, int y1, int x2, int y2, const AttrLegend& legend) {

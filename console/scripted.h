@@ -39,6 +39,10 @@ void PushExtendedKey(std::uint8_t scan_code);
 void PushBreak();
 // Appends a mouse event at an absolute 1-based cell (the program reads 0, then kScanMouse).
 void PushMouse(MouseEvent::Kind kind, int x, int y);
+// Appends a resize of the screen to columns x rows (brought within the text mode's limits), as
+// a terminal followed by its setup reports one: when the program reads it, the mode takes the
+// new size and the program reads 0, then kScanResize.
+void PushResize(int columns, int rows);
 // Key events still in the script.
 std::size_t KeysLeft();
 // Key events taken from the script since the start.

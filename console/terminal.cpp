@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,13 @@ void ReadTerminalSize() {
     cols = kScreenColumns;
   }
   SetRendererTerminalSize(terminal.renderer, rows, cols);
+  terminal.follow_pending = terminal.follow_terminal;
+}
+
+// The text mode a followed terminal calls for: its size, brought within the mode's limits.
+void FollowedSize(int& columns, int& rows) {
+  columns = std::clamp(terminal.renderer.terminal_columns, kMinScreenColumns, kMaxScreenColumns);
+  rows = std::clamp(terminal.renderer.terminal_rows, kMinScreenRows, kMaxScreenRows);
 }
 
 // Takes note of a resize or a resume that a signal reported.
@@ -161,6 +169,8 @@ bool RenderUpdate() {
   TakeSignalNotes();
   ScreenImage image;
   image.cells = VisibleCells();
+  image.columns = ScreenColumns();
+  image.rows = ScreenRows();
   image.cursor_column = CursorColumn();
   image.cursor_row = CursorRow();
   image.cursor_shown = CursorShown();
@@ -174,6 +184,24 @@ bool Present() {
   TakeTerminalBack();
   if (!RenderUpdate()) return true;
   return WriteToTerminal(terminal.frame.data(), terminal.frame.size());
+}
+
+bool FollowedResize(KeyEvent& event, bool take) {
+  if (!terminal.follow_terminal) return false;
+  TakeSignalNotes();
+  if (!terminal.follow_pending) return false;
+  int columns = 0;
+  int rows = 0;
+  FollowedSize(columns, rows);
+  if (columns == ScreenColumns() && rows == ScreenRows()) {
+    terminal.follow_pending = false;
+    return false;
+  }
+  if (take) terminal.follow_pending = false;
+  event = KeyEvent{KeyEvent::Kind::kResize, 0};
+  event.x = static_cast<std::int16_t>(columns);
+  event.y = static_cast<std::int16_t>(rows);
+  return true;
 }
 
 bool StartTerminalConsole() {
@@ -264,6 +292,14 @@ bool StartTerminalConsole(const TerminalSetup& setup) {
   // it leaves the terminal as it was. A terminal that takes no writes fails that update, which
   // is run-time error 101 as for every later one.
   StartConsole(kTerminalBackend, monochrome ? kEquipmentMono80 : kEquipmentColor80);
+  terminal.follow_terminal = setup.follow_terminal;
+  terminal.follow_pending = false;
+  if (setup.follow_terminal) {
+    int columns = 0;
+    int rows = 0;
+    FollowedSize(columns, rows);
+    SetTextMode(columns, rows);
+  }
   return true;
 }
 

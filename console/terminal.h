@@ -22,8 +22,9 @@
 // has the terminal in the foreground.
 //
 // Keys: at most 15 keys wait unread, as in the PC's keyboard buffer; a key that arrives when
-// the buffer is full is dropped. While the terminal is smaller than 80x25 it shows a notice
-// and keys wait unread until the screen is in view again (Esc aside, where the setup asks).
+// the buffer is full is dropped. While the terminal is smaller than the screen (80x25 unless
+// the program chose another mode) it shows a notice and keys wait unread until the screen is in
+// view again (Esc aside, where the setup asks).
 //
 // A program that hands its result back to a shell (a picker command) asks, through
 // TerminalSetup, for the other way of showing the console: on the alternate screen, so that the
@@ -53,15 +54,15 @@ struct TerminalSetup {
   // drawn on the normal screen and the hand-back erases the visible area and puts the cursor
   // home, so that nothing of the program is left.
   bool alternate_screen = false;
-  // On a terminal larger than 80x25, stand the screen in its middle: its top-left cell at
-  // row (rows - 25) / 2 and column (columns - 80) / 2, counted from 0, placed again on every
-  // resize.
+  // On a terminal larger than the screen (80x25 unless the program set another mode), stand
+  // the screen in its middle: its top-left cell at row (rows - screen rows) / 2 and column
+  // (columns - screen columns) / 2, counted from 0, placed again on every resize.
   bool centered = false;
   // Turn the terminal's mouse reports on (xterm button reports, SGR coordinates) while the
   // program runs, off at every hand-back and on a stop. A left-button press arrives as the key
   // 0 + kScanMouse with LastMouseEvent telling its cell (kDoublePress for a second press on the
   // same cell within 400 ms), and so do wheel steps; releases, other buttons, presses with
-  // modifier keys and presses outside the 80x25 screen are dropped. While mouse reports are
+  // modifier keys and presses outside the screen are dropped. While mouse reports are
   // on, CSI M always begins a mouse report, whatever the terminal's key strings say.
   bool mouse = false;
   // Read the break key (the terminal's interrupt character, Ctrl-C) as a key instead of having
@@ -91,6 +92,17 @@ struct TerminalSetup {
   // it. A terminal that does not say gets a visible cursor, as without; the end waits a short
   // time at most for answers not yet read, so that none reaches the shell as typed text.
   bool keep_cursor_visibility = false;
+  // Let the text mode follow the terminal's size (an addition; off: 80x25, or whatever mode the
+  // program sets). The start sets the mode to the terminal's size, brought within the limits
+  // (kMinScreenColumns x kMinScreenRows up to kMaxScreenColumns x kMaxScreenRows); after every
+  // resize (SIGWINCH, or a resume that finds another size) the program reads the key 0 +
+  // kScanResize ahead of the keys waiting, which stay, and the mode has the new size when it
+  // does (see kScanResize). No frame is sent for the resize itself: the program's next update
+  // draws its new layout in full, in one write. A terminal smaller than the smallest mode shows
+  // the notice naming that mode's size until it grows back; keys wait meanwhile as for any
+  // notice. KeyPressed reports a resize waiting as a key.
+  bool follow_terminal = false;
+
   // Draw the 16 colours as the VGA adapter shows them in its text modes, in their exact red,
   // green and blue (24-bit SGR), instead of as the terminal's own palette, so that they look
   // the same whatever colour theme the terminal has; for a terminal that shows 24-bit colour,

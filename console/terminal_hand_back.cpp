@@ -324,11 +324,13 @@ std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int term
   }
   const int rows = terminal_rows > 0 ? terminal_rows : r.terminal_rows;
   const int columns = terminal_columns > 0 ? terminal_columns : r.terminal_columns;
-  const bool too_small = IsTooSmall(rows, columns);
+  const bool too_small = IsTooSmall(r, rows, columns);
   const std::string_view hint = NoticeHintFor(r.use, rows, columns);
   if (too_small && !r.notice_shown) {
     n = PutText(kResetAndClear, out, n, capacity);
-    n = PutText(NoticeFor(columns), out, n, capacity);
+    char notice[kNoticeBytes];
+    n = PutText(std::string_view(notice, FormatNotice(r, columns, notice, sizeof notice)), out, n,
+                capacity);
     if (!hint.empty()) {
       n = PutText("\r\n", out, n, capacity);
       n = PutText(hint, out, n, capacity);
@@ -343,9 +345,9 @@ std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int term
     // A cell counts as blank when it shows as a blank in 07h would: on the monochrome adapter
     // that includes the attributes that show the same (and every invisible cell).
     const Display blank = DisplayOf(r.color_mode, 0x20, 0x07);
-    for (int row = kScreenRows - 1; row >= 0 && target_row == 0; --row) {
-      for (int column = 0; column < kScreenColumns; ++column) {
-        const int i = row * kScreenColumns + column;
+    for (int row = r.screen_rows - 1; row >= 0 && target_row == 0; --row) {
+      for (int column = 0; column < r.screen_columns; ++column) {
+        const int i = row * r.screen_columns + column;
         const bool is_blank = IsBlankGlyph(r.front_glyph[i]) && r.front_style[i] == blank.style;
         if (!is_blank) {
           target_row = row + 1;
@@ -354,7 +356,7 @@ std::size_t FormatHandBack(const Renderer& renderer, int terminal_rows, int term
       }
     }
   }
-  const int last_row = (rows < kScreenRows && rows > 0 ? rows : kScreenRows) - 1;
+  const int last_row = (rows < r.screen_rows && rows > 0 ? rows : r.screen_rows) - 1;
   const bool below_last = target_row > last_row;
   // The rows of a screen in view count from where it stands on the terminal; the notice
   // stands at the top.

@@ -47,7 +47,7 @@ struct KeyBuffer {
 struct LastPress {
   bool armed = false;      // a single press waits for its second
   std::int64_t at_ms = 0;  // monotonic time it arrived
-  std::int16_t x = 0;      // its cell on the 80x25 screen, 1-based
+  std::int16_t x = 0;      // its cell on the screen, 1-based
   std::int16_t y = 0;
 };
 
@@ -72,6 +72,8 @@ struct TerminalState {
   volatile sig_atomic_t break_pending = 0;   // Ctrl-C came; WaitKey reports it
   bool ending_by_break = false;              // the break is being acted on: the program ends
   volatile sig_atomic_t resize_pending = 0;  // the terminal's size changed
+  bool follow_terminal = false;              // the text mode takes the terminal's size
+  bool follow_pending = false;  // follow_terminal: a size read since the program last learnt one
   volatile sig_atomic_t resume_pending = 0;  // continued after a stop: redraw in full
   volatile sig_atomic_t suspended = 0;       // handed back for a stop, raw mode to set again
   volatile sig_atomic_t raw_on = 0;  // the program set raw_modes and has not restored them since
@@ -90,6 +92,11 @@ std::int64_t NowMs();
 bool RenderUpdate();
 // Backend: brings the terminal up to date in one write.
 bool Present();
+// For a setup that follows the terminal: takes note of a resize or a resume, and when the text
+// mode is to take another size since the program last learnt of one, puts the event that says
+// so into event and returns true (dropping the note when take is set). False when there is
+// nothing to report, and always without follow_terminal.
+bool FollowedResize(KeyEvent& event, bool take);
 
 // ---- The signal handlers and the hand-back (terminal_hand_back.cpp) -------------------------
 

@@ -1,5 +1,5 @@
 // The terminal backend's key intake: the terminal's bytes taken in whenever the program looks,
-// decoded by the key parser, mouse events placed on the 80x25 screen (a second press soon after
+// decoded by the key parser, mouse events placed on the screen (a second press soon after
 // on the same cell is a double press), a lone Esc told apart from a sequence by its delay, and
 // the keys kept in the PC's 15-key buffer until the program asks for them.
 #include <poll.h>
@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/renderer_internal.h"
 #include "console/terminal_internal.h"
 #include "dos/dos.h"
 
@@ -30,8 +31,8 @@ void DrainWakeUps() {
 
 // True while the terminal is too small to show the screen (the notice asks to enlarge it).
 bool TerminalTooSmall() {
-  return terminal.renderer.terminal_rows < kScreenRows ||
-         terminal.renderer.terminal_columns < kScreenColumns;
+  return IsTooSmall(terminal.renderer, terminal.renderer.terminal_rows,
+                    terminal.renderer.terminal_columns);
 }
 
 // True when an Esc waits in the buffer.
@@ -44,7 +45,7 @@ bool EscWaits() {
   return false;
 }
 
-// Puts the mouse events among decoded keys onto the 80x25 screen, as they arrived at now_ms:
+// Puts the mouse events among decoded keys onto the screen shown, as they arrived at now_ms:
 // the terminal's cell less the screen's offset; an event outside the screen, or while the
 // terminal is too small to show it, is dropped. A press on the cell of the single press before
 // it, within the double-press time, becomes a double press, which ends the pair: a third
@@ -55,7 +56,11 @@ void PlaceMouseEvents(std::vector<KeyEvent>& keys, std::int64_t now_ms) {
     if (key.kind == KeyEvent::Kind::kMouse) {
       const int x = key.x - terminal.renderer.offset_column;
       const int y = key.y - terminal.renderer.offset_row;
-      if (TerminalTooSmall() || x < 1 || x > kScreenColumns || y < 1 || y > kScreenRows) continue;
+      const Renderer& shown = terminal.renderer;
+      if (TerminalTooSmall() || x < 1 || x > shown.screen_columns || y < 1 ||
+          y > shown.screen_rows) {
+        continue;
+      }
       key.x = static_cast<std::int16_t>(x);
       key.y = static_cast<std::int16_t>(y);
       if (key.code == static_cast<std::uint8_t>(MouseEvent::Kind::kPress)) {
@@ -170,7 +175,11 @@ KeyEvent WaitKey() {
     }
     PullKeys();
     if (terminal.break_pending) continue;  // read as a key (break_as_key)
-    if (terminal.resize_pending || terminal.resume_pending) {
+    const bool noted = terminal.resize_pending || terminal.resume_pending;
+    // A followed resize goes to the program first, which draws its new layout in one update.
+    KeyEvent resize;
+    if (FollowedResize(resize, true)) return resize;
+    if (noted) {
       if (!Present()) dos::RunError(dos::kErrorWriteFault);
     }
     KeyBuffer& buffer = terminal.buffer;
@@ -191,6 +200,8 @@ KeyEvent WaitKey() {
 bool KeyReady() {
   if (terminal.break_pending) return true;
   PullKeys();
+  KeyEvent resize;
+  if (FollowedResize(resize, false)) return true;
   if (EscTimeoutMs() == 0) {
     KeyTimeout(terminal.parser, terminal.decoded);
     FileKeys(terminal.decoded);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "dos/dos.h"
 #include "dos/short_string.h"
@@ -57,8 +58,8 @@ constexpr int TitleRoom(int Columns) {
 // The seven options of the picker. The values written here are the module's defaults, which
 // InitDirpick puts in force: a double-framed window over rows 1-24 and the full width.
 struct PickerOptions {
-  std::int16_t Row = 1;                   // screen row of the window's top edge, 1..25
-  std::int16_t Col = 1;                   // screen column of the window's left edge, 1..65
+  std::int16_t Row = 1;                   // screen row of the window's top edge, 1..25 on 80x25
+  std::int16_t Col = 1;                   // screen column of the window's left edge, 1..65 on 80x25
   std::int16_t Rows = 24;                 // window height in rows, frame included
   std::int16_t Columns = 5;               // name columns, each ColumnWidth cells wide
   std::int16_t BarAttr = 0x70;            // attribute of the bar and the search text: black on grey
@@ -92,12 +93,14 @@ const FrameSet* FrameCharsOf(std::int16_t FrameStyle);
 void InitDirpick();
 
 // Sets all seven options at once, or none of them when any value fails its check; a rejected
-// call is silent and the previous options stay in force. The values and their checks:
-//   Row, Col      the window's top-left screen cell (Row 1..25, Col 1..65);
-//   Rows          its height, frame included (at least 1, Row + Rows <= 25);
-//   Columns       the number of name columns (at least 1, Col + Columns <= 80); the window is
+// call is silent and the previous options stay in force. The checks follow the text mode in
+// force when the call is made (console::ScreenColumns() C by console::ScreenRows() R; 80x25
+// unless a program chose another):
+//   Row, Col      the window's top-left screen cell (Row 1..R, Col 1..C - 15);
+//   Rows          its height, frame included (at least 1, Row + Rows <= R);
+//   Columns       the number of name columns (at least 1, Col + Columns <= C); the window is
 //                 WindowWidth(Columns) cells wide, so it fits the screen only when
-//                 Col + WindowWidth(Columns) - 1 <= 80, which the checks do not demand;
+//                 Col + WindowWidth(Columns) - 1 <= C, which the checks do not demand;
 //   BarAttr       text attribute of the bar and of the typed search text (0..255);
 //   NormalAttr    text attribute of the window, the names and the frame (0..255);
 //   FrameStyle    FrameNone, FrameDouble, FrameSingle or FrameAscii (a frame takes two rows).
@@ -105,9 +108,13 @@ void SetPickerOptions(std::int16_t Row, std::int16_t Col, std::int16_t Rows, std
                       std::int16_t BarAttr, std::int16_t NormalAttr, std::int16_t FrameStyle);
 
 // Lists the entries matching Mask and Attr, lets the user pick one in a pop-up window and
-// returns one of the result codes. The screen cells, the console window and the attribute are
-// restored before it returns; the cursor is shown again in the adapter's standard shape (its
-// position is left where the picker put it).
+// returns one of the result codes. When the screen takes another size during the pick (the
+// extended key console::kScanResize, which a console that follows its terminal delivers), the
+// window is laid out again at once: the caller's screen is put back as far as it fits the new
+// size (new cells blank in 07h), saved again, and the window drawn over it (the whole screen
+// again with WholeScreen), the bar on the same entry, in view, and the typed text kept. The screen
+// cells, the console window and the attribute are restored before it returns; the cursor is shown
+// again in the adapter's standard shape (its position is left where the picker put it).
 //   FileName  receives the picked DOS 8.3 name (an alias such as LONGFI~1.TXT for a host name
 //             that is not one; dos::HostPathForDosPath gives the host file), else is emptied;
 //   Title     shown in the top border when it fits there (TitleRoom), left out whole otherwise
@@ -181,7 +188,31 @@ struct PickerExtensions {
   // "." and ".." head the list, in that order, as a DOS listing shows them, instead of standing
   // where their names sort (after names such as -RF or $(TOUC~1); the rest stays in name order.
   bool DotsFirst = false;
+  // The long-name view: the grid shows each entry's host name in place of its 8.3 name, in code
+  // page 437 (a character the code page lacks, a control character or a byte that is not UTF-8
+  // shows as one inverted question mark), in columns as wide as the longest name needs with the
+  // bar's two cells and a blank, up to the width of the window's Columns name columns, and as
+  // many of them as fit there; a longer name is cut and ends in a right-pointing double angle.
+  // With MarkDirectories a directory's name ends in a slash. The names are in the order of
+  // their bytes with ASCII letters compared as capitals, names that differ only in case in the
+  // order of their bytes; type-ahead (a blank included) matches the start of the host name in
+  // the same way, and its echo may fill the bottom border. FileName and PickedEntry still give
+  // the 8.3 name, and HostNameOf the host name.
+  bool LongNames = false;
+  // Each pick's window is the whole screen of the text mode in force less KeptRows rows at its
+  // bottom (a status line the program draws there), with as many name columns as fit its width,
+  // centred in the cells left over; the options' attributes and frame style stay, their window
+  // is not used. Off: the options' window.
+  bool WholeScreen = false;
+  std::int16_t KeptRows =
+      0;  // with WholeScreen: rows left to the program, 0 .. the screen's rows - 1
 };
+
+// The order of the long-name view (LongNames) between two host names, below, at or above 0:
+// ASCII letters compared as capitals, every other byte by its value, the shorter name first on a
+// common start, the bytes as they are breaking the ties; for a program that places names the
+// way that view lists them.
+int CompareLongNames(std::string_view A, std::string_view B);
 
 // Puts a set of additions in force for every later pick; PickerExtensions{} turns them all off.
 void SetPickerExtensions(const PickerExtensions& Extensions);

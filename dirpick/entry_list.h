@@ -15,6 +15,7 @@ namespace dirpick {
 enum class NodeVariant : std::uint8_t {
   kPlain,     // an EntryNode alone
   kNumbered,  // the EntryNode of a NumberedNode
+  kLong,      // the EntryNode of a LongNode
 };
 
 // One matching directory entry; nodes live in the entry arena and are freed all at once.
@@ -33,6 +34,19 @@ struct NumberedNode : EntryNode {
   std::uint32_t Entry = dos::kNoEntryNumber;  // dos::EntryNumberOf the search record
 };
 
+// A node of the long-name view (the additions' LongNames) for an entry whose host name is not
+// its DOS name in lower case, or whose host name the run time keeps; its Variant is kLong. The
+// host name's bytes follow the node in the same block of the entry arena (LongNameBytes).
+struct LongNode : NumberedNode {
+  std::uint8_t HostLength = 0;  // bytes of the host name, 1..255
+  std::uint8_t Glyphs = 0;      // cells the host name takes drawn: one per character, 1..255
+};
+
+// The host name's bytes of a long node, HostLength of them.
+inline const char* LongNameBytes(const LongNode* Node) {
+  return reinterpret_cast<const char*>(Node + 1);
+}
+
 // Number of entries in a list; wide enough that no directory can overflow it.
 using EntryCount = std::int64_t;
 
@@ -48,6 +62,10 @@ EntryInfo InfoOf(const EntryNode* Node);
 // The first in name order of the entries the additions' StartHere chose in the last
 // ReadEntries; empty when none.
 const dos::ShortString<12>& StartNameOfList();
+
+// The most cells a name of the last ReadEntries takes drawn in the long-name view, its
+// directory mark included (0 outside that view).
+std::int16_t LongestNameOfList();
 
 // The first node from Head on whose first Len characters of the name (cut to 12) equal Text
 // exactly, or none.

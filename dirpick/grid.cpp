@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "dirpick/extensions.h"
+#include "dirpick/long_names.h"
 #include "dirpick/options.h"
 #include "dirpick/screen.h"
 
@@ -25,6 +26,10 @@ bool HasListRows() {
 // Writes an entry's name at the cursor; with the additions' MarkDirectories a directory gets a
 // trailing backslash, which still fits the 15-cell column with the bar's two cells.
 void WriteName(const EntryNode* node) {
+  if (LongView()) {
+    WriteLongName(*node, grid_state.Step - 3);
+    return;
+  }
   console::WriteText(node->Name.View());
   if (Extensions().MarkDirectories && (node->Attr & dos::kAttrDirectory) != 0 &&
       node->Name != std::string_view(".") && node->Name != std::string_view("..")) {
@@ -59,19 +64,27 @@ GridState& Grid() {
 
 // Names start at x 3, leaving a cell for the bar's left pointer; a frame takes two rows.
 void ResetGrid(const PickerOptions& options) {
+  grid_state.Step = ColumnWidth;
+  grid_state.Columns = options.Columns;
+  if (LongView()) {
+    const LongColumns columns = LongColumnsOf(options, LongestNameOfList());
+    grid_state.Step = columns.Step;
+    grid_state.Columns = columns.Count;
+  }
   grid_state.MinX = 3;
   grid_state.MinY = 1;
   grid_state.MaxX =
-      static_cast<std::int16_t>((options.Columns - 1) * ColumnWidth + grid_state.MinX);
+      static_cast<std::int16_t>((grid_state.Columns - 1) * grid_state.Step + grid_state.MinX);
   grid_state.MaxY = static_cast<std::int16_t>(options.Rows - FrameRows(options.FrameStyle));
   grid_state.CurX = grid_state.MinX;
   grid_state.CurY = grid_state.MinY;
 }
 
-// The product is formed in a wide type; with the accepted options it is at most 79 * 24, so the
-// page always fits a 16-bit step count. A list area without rows gives a page of 0 or less.
-std::int16_t VisibleCountOf(const PickerOptions& options, EntryCount count) {
-  const EntryCount page = static_cast<EntryCount>(options.Columns) * grid_state.MaxY;
+// The product is formed in a wide type; with the accepted options it is at most 79 * 24 (18 * 24
+// in the long-name view), so the page always fits a 16-bit step count. A list area without rows
+// gives a page of 0 or less.
+std::int16_t VisibleCountOf([[maybe_unused]] const PickerOptions& options, EntryCount count) {
+  const EntryCount page = static_cast<EntryCount>(grid_state.Columns) * grid_state.MaxY;
   return static_cast<std::int16_t>(std::clamp<EntryCount>(std::min(page, count), -32768, 32767));
 }
 
@@ -118,7 +131,7 @@ void DrawFirstPage(const EntryNode* Head, std::int16_t N) {
   for (int i = 1; i <= N && node != nullptr; ++i) {
     console::GotoCell(x, y);
     WriteName(node);
-    x += ColumnWidth;
+    x += grid_state.Step;
     if (x > grid_state.MaxX) {
       ++y;
       x = grid_state.MinX;
@@ -130,7 +143,7 @@ void DrawFirstPage(const EntryNode* Head, std::int16_t N) {
 // The page starts at a whole row, so that every name keeps its column (an entry's column is
 // its place in the list modulo Columns); the target's row is put in the middle of the area.
 void ShowPageWith(const EntryNode* Head, const EntryNode* Target, EntryCount Count) {
-  const std::int16_t columns = Options().Columns;
+  const std::int16_t columns = grid_state.Columns;
   EntryCount index = 0;
   for (const EntryNode* node = Head; node != Target && node != nullptr; node = node->Next)
     ++index;
@@ -142,7 +155,8 @@ void ShowPageWith(const EntryNode* Head, const EntryNode* Target, EntryCount Cou
     first = first->Next;
   const EntryCount shown = std::min<EntryCount>(rows * columns, Count - first_row * columns);
   DrawFirstPage(first, static_cast<std::int16_t>(std::max<EntryCount>(shown, 0)));
-  grid_state.CurX = static_cast<std::int16_t>(grid_state.MinX + (index % columns) * ColumnWidth);
+  grid_state.CurX =
+      static_cast<std::int16_t>(grid_state.MinX + (index % columns) * grid_state.Step);
   grid_state.CurY = static_cast<std::int16_t>(grid_state.MinY + (target_row - first_row));
   ShowBar(Target);
 }
@@ -161,10 +175,10 @@ bool StepsToCell(const EntryNode* Cur, int X, int Y, int& Steps) {
   if (X > right || y < grid_state.MinY || y > grid_state.MaxY || x < grid_state.MinX - 1) {
     return false;
   }
-  const int columns = Options().Columns;
-  const int column = (x - (grid_state.MinX - 1)) / ColumnWidth;
+  const int columns = grid_state.Columns;
+  const int column = (x - (grid_state.MinX - 1)) / grid_state.Step;
   if (column >= columns) return false;
-  const int cur_column = (grid_state.CurX - grid_state.MinX) / ColumnWidth;
+  const int cur_column = (grid_state.CurX - grid_state.MinX) / grid_state.Step;
   Steps = (y - grid_state.CurY) * columns + (column - cur_column);
   // A cell past either end of the list shows no entry.
   const EntryNode* node = Cur;
@@ -184,10 +198,10 @@ EntryNode* MoveForward(EntryNode* Cur, std::int16_t N) {
   }
   HideBar(Cur);
   EntryNode* target = Cur;
-  const std::int16_t columns = Options().Columns;
+  const std::int16_t columns = grid_state.Columns;
   for (int i = 1; i <= N && target->Next != nullptr; ++i) {
     target = target->Next;
-    grid_state.CurX = StepX(grid_state.CurX, ColumnWidth);
+    grid_state.CurX = StepX(grid_state.CurX, grid_state.Step);
     if (grid_state.CurX <= grid_state.MaxX) continue;
     grid_state.CurX = grid_state.MinX;
     ++grid_state.CurY;
@@ -203,7 +217,7 @@ EntryNode* MoveForward(EntryNode* Cur, std::int16_t N) {
       WriteName(drawn);
       if (drawn->Next == nullptr) break;
       drawn = drawn->Next;
-      x += ColumnWidth;
+      x += grid_state.Step;
     }
   }
   ShowBar(target);
@@ -220,10 +234,10 @@ EntryNode* MoveBack(EntryNode* Cur, std::int16_t N) {
   }
   HideBar(Cur);
   EntryNode* target = Cur;
-  const std::int16_t columns = Options().Columns;
+  const std::int16_t columns = grid_state.Columns;
   for (int i = 1; i <= N && target->Prev != nullptr; ++i) {
     target = target->Prev;
-    grid_state.CurX = StepX(grid_state.CurX, -ColumnWidth);
+    grid_state.CurX = StepX(grid_state.CurX, -grid_state.Step);
     if (grid_state.CurX >= grid_state.MinX) continue;
     grid_state.CurX = grid_state.MaxX;
     --grid_state.CurY;
@@ -239,7 +253,7 @@ EntryNode* MoveBack(EntryNode* Cur, std::int16_t N) {
       WriteName(drawn);
       if (drawn->Prev == nullptr) break;
       drawn = drawn->Prev;
-      x -= ColumnWidth;
+      x -= grid_state.Step;
     }
   }
   ShowBar(target);

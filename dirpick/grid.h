@@ -14,20 +14,23 @@ namespace dirpick {
 struct GridState {
   std::int16_t MinX = 3;  // x of the names in the first column
   std::int16_t MinY = 1;  // first list row
-  std::int16_t MaxX = 3;  // x of the names in the last column: (Columns - 1) * 15 + MinX
+  std::int16_t MaxX = 3;  // x of the names in the last column: (Columns - 1) * Step + MinX
   std::int16_t MaxY = 1;  // last list row: Rows - 2 with a frame, Rows without
-  std::int16_t CurX = 3;  // x of the current entry's name, MinX .. MaxX in steps of 15
+  std::int16_t CurX = 3;  // x of the current entry's name, MinX .. MaxX in steps of Step
   std::int16_t CurY = 1;  // row of the current entry, MinY .. MaxY
+  std::int16_t Step = ColumnWidth;  // cells from a column to the next: 15, or the long view's
+  std::int16_t Columns = 5;         // name columns: the options' Columns, or the long view's
 };
 
 // The one grid of the module.
 GridState& Grid();
 
 // Sets the grid for a new pick from the options: the first and last name columns and rows of
-// the list area, and the current cell on the first of them.
+// the list area, and the current cell on the first of them; in the long-name view the columns
+// follow the longest name of the list read last.
 void ResetGrid(const PickerOptions& options);
 
-// One page of entries (Columns names on each list row of the grid ResetGrid set), capped at
+// One page of entries (the grid's Columns names on each list row ResetGrid set), capped at
 // the count: the step of PgUp and PgDn and the number of names the first page draws.
 std::int16_t VisibleCountOf(const PickerOptions& options, EntryCount count);
 

@@ -22,11 +22,15 @@ constexpr std::uint8_t kKeyBackspace = 0x08;
 // ended it, the result and the name handed back.
 struct OpenPick {
   EntryNode* head = nullptr;            // the first entry of the sorted list
+  EntryCount count = 0;                 // the entries in the list
+  dos::ShortString<255> title;          // the window's title
   EntryNode* cur = nullptr;             // the entry under the bar
   std::int16_t visible_count = 0;       // one page: the step of PgUp and PgDn
   SearchState search;                   // the typed text
   const EntryNode* reported = nullptr;  // the entry BarMoved last heard of; none before the first
-  bool done = false;                    // a key has ended the pick
+  int columns = 0;                      // the screen's size the window was laid out for
+  int rows = 0;
+  bool done = false;  // a key has ended the pick
   std::int16_t result = PickCancelled;
   dos::ShortString<12> name;  // what FileName receives
 };
@@ -51,7 +55,7 @@ void EndWithoutEntry(OpenPick& pick, std::int16_t result) {
 // double press on the name under the bar picks it, the wheel moves the bar a row.
 void ActOnMouse(OpenPick& pick) {
   const console::MouseEvent event = console::LastMouseEvent();
-  const std::int16_t columns = Options().Columns;
+  const std::int16_t columns = Grid().Columns;
   switch (event.kind) {
     case console::MouseEvent::Kind::kWheelUp:
       pick.cur = MoveBack(pick.cur, columns);
@@ -98,11 +102,50 @@ void ReportBar(OpenPick& pick) {
   extensions.BarMoved(extensions.Context, InfoOf(pick.cur));
 }
 
+// Chooses the window of the pick: the whole screen of the text mode in force with the additions'
+// WholeScreen, the options' window otherwise.
+void ChooseWindow() {
+  const PickerExtensions& extensions = Extensions();
+  if (extensions.WholeScreen) {
+    UseWholeScreen(extensions.KeptRows);
+  } else {
+    UseOptionsWindow();
+  }
+}
+
+// The screen took another size: the caller's screen is put back as far as it fits, and the
+// window opened again over it at the size it has now, the bar on the same entry and in view,
+// with the typed text's echo; BarMoved hears of the entry again, as a program lays out what it
+// draws beside the window when it does.
+void LayOutAgain(OpenPick& pick) {
+  RestoreScreen();
+  ChooseWindow();
+  pick.columns = console::ScreenColumns();
+  pick.rows = console::ScreenRows();
+  const GridStart start = OpenGrid(pick.head, pick.cur, pick.count, pick.title);
+  pick.cur = start.Cur;
+  pick.visible_count = start.VisibleCount;
+  ShowSearchAgain(pick.search);
+  pick.reported = nullptr;
+}
+
 // Extended keys move the bar or end the pick; they leave the search alone. Other extended keys
-// do nothing.
+// do nothing. A new size of the screen lays the window out again, before any handler of the
+// additions could take the key.
 void ActOnExtendedKey(OpenPick& pick, std::uint8_t scan) {
-  if (TakenByAdditions(pick, scan)) return;
-  const std::int16_t columns = Options().Columns;
+  if (scan == console::kScanResize) {
+    LayOutAgain(pick);
+    return;
+  }
+  if (TakenByAdditions(pick, scan)) {
+    // A handler that read keys may have taken a new size of the screen for one.
+    if (!pick.done &&
+        (console::ScreenColumns() != pick.columns || console::ScreenRows() != pick.rows)) {
+      LayOutAgain(pick);
+    }
+    return;
+  }
+  const std::int16_t columns = Grid().Columns;
   switch (scan) {
     case console::kScanLeft:
       pick.cur = MoveBack(pick.cur, 1);
@@ -169,6 +212,11 @@ std::int16_t PickFile(dos::ShortString<12>& FileName, dos::ShortString<255> Titl
     // A name is at most 12 bytes, so its 12-byte prefix is the whole name.
     EntryNode* wanted =
         StartNameOfList().Empty() ? nullptr : FindPrefix(pick.head, 12, StartNameOfList());
+    pick.count = count;
+    pick.title = Title;
+    pick.columns = console::ScreenColumns();
+    pick.rows = console::ScreenRows();
+    ChooseWindow();
     const GridStart start = OpenGrid(pick.head, wanted, count, Title);
     pick.cur = start.Cur;
     pick.visible_count = start.VisibleCount;
@@ -183,6 +231,7 @@ std::int16_t PickFile(dos::ShortString<12>& FileName, dos::ShortString<255> Titl
       ReportBar(pick);
     }
     RestoreScreen();
+    UseOptionsWindow();
     FileName = pick.name;
     result = pick.result;
   }

@@ -20,9 +20,11 @@ constexpr std::array<FrameSet, 3> FrameChars = {{
 
 // What the picker puts back when it closes: one instance, so picks cannot nest.
 struct ScreenSave {
-  console::Corners corners;                                 // the caller's window
-  std::uint16_t attribute = 0;                              // the caller's attribute, 0..255
-  std::array<std::uint8_t, console::kScreenBytes> cells{};  // character, attribute, row by row
+  console::Corners corners;               // the caller's window
+  std::uint16_t attribute = 0;            // the caller's attribute, 0..255
+  int columns = console::kScreenColumns;  // the text mode's size when the cells were saved
+  int rows = console::kScreenRows;
+  std::array<std::uint8_t, console::kMaxScreenBytes> cells{};  // character, attribute, by rows
 };
 
 ScreenSave screen_save;
@@ -47,8 +49,10 @@ void PutRun(std::uint8_t ch, int count) {
 void SaveScreen() {
   screen_save.corners = console::WindowCorners();
   screen_save.attribute = console::CurrentAttr();
+  screen_save.columns = console::ScreenColumns();
+  screen_save.rows = console::ScreenRows();
   const std::uint8_t* cells = AdapterCells();
-  std::copy_n(cells, screen_save.cells.size(), screen_save.cells.begin());
+  std::copy_n(cells, console::ScreenBytes(), screen_save.cells.begin());
 }
 
 // Draws the frame of the current option style around the active window, with Title in the top
@@ -101,11 +105,34 @@ bool IsColorAdapter() {
   return !console::IsMonochromeEquipment(console::EquipmentWord());
 }
 
-// Writes the saved state back as plain variables, so the cursor does not move.
+// Writes the saved state back as plain variables, so the cursor does not move. On a screen of
+// the size saved every cell comes back; on one that took another size since, each row's cells
+// that still fit come back in their columns, the others are blank in 07h (as a resized screen
+// shows new cells), and a window that no longer fits becomes the whole screen.
 void RestoreScreen() {
-  console::SetWindowCorners(screen_save.corners);
+  const int columns = console::ScreenColumns();
+  const int rows = console::ScreenRows();
+  std::uint8_t* cells = AdapterCells();
+  if (columns == screen_save.columns && rows == screen_save.rows) {
+    console::SetWindowCorners(screen_save.corners);
+    std::copy_n(screen_save.cells.begin(), console::ScreenBytes(), cells);
+  } else {
+    for (int i = 0; i < columns * rows; ++i) {
+      cells[2 * i] = 0x20;
+      cells[2 * i + 1] = 0x07;
+    }
+    const int kept_columns = std::min(columns, screen_save.columns);
+    for (int y = 0; y < std::min(rows, screen_save.rows); ++y) {
+      std::copy_n(&screen_save.cells[static_cast<std::size_t>(y * screen_save.columns * 2)],
+                  kept_columns * 2, &cells[y * columns * 2]);
+    }
+    // A corner word holds the column in its low byte and the row in its high byte.
+    const console::Corners& saved = screen_save.corners;
+    const bool fits = (saved.max & 0xFF) < columns && (saved.max >> 8) < rows;
+    const auto last = static_cast<std::uint16_t>(((rows - 1) << 8) | (columns - 1));
+    console::SetWindowCorners(fits ? saved : console::Corners{0, last});
+  }
   console::SetCurrentAttr(static_cast<std::uint8_t>(screen_save.attribute & 0xFF));
-  std::copy(screen_save.cells.begin(), screen_save.cells.end(), AdapterCells());
 }
 
 // The caller's cursor shape is not kept: showing always sets the adapter's standard shape.

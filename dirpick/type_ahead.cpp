@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "dirpick/grid.h"
+#include "dirpick/long_names.h"
 #include "dirpick/options.h"
 
 namespace dirpick {
@@ -19,8 +20,13 @@ struct EchoSet {
 
 constexpr std::int16_t kSearchCapacity = 12;
 
-// The whole screen as window corners: columns 0..79, rows 0..24.
-constexpr console::Corners kWholeScreen = {0x0000, 0x184F};
+// The whole screen of the text mode in force as window corners: columns 0..79, rows 0..24 on
+// 80x25.
+console::Corners WholeScreen() {
+  const auto last = static_cast<std::uint16_t>(((console::ScreenRows() - 1) << 8) |
+                                               (console::ScreenColumns() - 1));
+  return {0x0000, last};
+}
 
 // The echo characters of a style. A framed style uses its title delimiters and its horizontal
 // line, so the fill mends the border. Without a frame (and for an out-of-range style) the echo
@@ -48,7 +54,7 @@ void ShowSearch(const dos::ShortString<255>& Text, std::int16_t Len) {
 
   const console::Corners kept_corners = console::WindowCorners();
   const std::uint8_t kept_attr = console::CurrentAttr();
-  console::SetWindowCorners(kWholeScreen);
+  console::SetWindowCorners(WholeScreen());
   console::GotoCell(options.Col + 2, options.Row + options.Rows - 1);
   console::SetCurrentAttr(normal);
   if (Len <= 0) {
@@ -94,20 +100,28 @@ void ShortenSearch(SearchState& State) {
   }
 }
 
-// A 13th printable character is dropped; the search still runs on the 12 kept.
+// A 13th printable character is dropped; the search still runs on the 12 kept. Host names hold
+// blanks, so the long-name view takes them too.
 void ExtendSearch(SearchState& State, std::uint8_t Key) {
   if (Key >= 'a' && Key <= 'z') Key = static_cast<std::uint8_t>(Key - 'a' + 'A');
-  if (Key < 0x21 || Key > 0x7E) return;
-  if (State.SearchLen >= kSearchCapacity) return;
+  const bool long_view = LongView();
+  if (Key < (long_view ? 0x20 : 0x21) || Key > 0x7E) return;
+  if (State.SearchLen >= (long_view ? LongSearchCapacity(Options()) : kSearchCapacity)) return;
   State.SearchText.Append(static_cast<char>(Key));
   State.SearchLen = static_cast<std::int16_t>(State.SearchText.Length());
+}
+
+void ShowSearchAgain(const SearchState& State) {
+  if (State.SearchLen > 0) ShowSearch(State.SearchText, State.SearchLen);
 }
 
 // A character that leaves no match stays in the text, so each further key beeps again.
 EntryNode* SearchStep(const SearchState& State, EntryNode* Head, EntryNode* Cur) {
   ShowSearch(State.SearchText, State.SearchLen);
   if (State.SearchLen == 0) return Cur;
-  EntryNode* found = FindPrefix(Head, State.SearchLen, State.SearchText);
+  EntryNode* found =
+      LongView() ? FindLongPrefix(Head, State.SearchText.View())
+                 : FindPrefix(Head, State.SearchLen, dos::ShortString<12>(State.SearchText.View()));
   if (found == nullptr) {
     Beep();
     return Cur;

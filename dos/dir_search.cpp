@@ -44,17 +44,18 @@ struct KeptNames {
 
 // One search in progress.
 struct OpenSearch {
-  std::uint32_t id = 0;      // the number in the search records of this search
-  std::string directory;     // host path of the directory searched, "/" for the root
-  NameTable table;           // every entry of the directory with its DOS name
-  TableCursor next;          // where the walk of the table goes on (the entry after the last found)
-  Name11 search_template{};  // the last part of the mask in fixed form
-  std::uint8_t request = 0;  // the search attribute without its ignored bits
-  bool dot_entries = false;  // "." and ".." may be listed (not in the root)
-  bool matches_every_name = false;  // the template is all '?' ("*.*"): no name to compare
-  KeptNames kept_names;             // what the kept listing will hold, while keeping is on
-  bool kept_from_start = false;     // keeping was on for every entry found: kept_names is whole
-  bool last_kept = false;           // the entry found last went into kept_names
+  std::uint32_t id = 0;   // the number in the search records of this search
+  std::string directory;  // host path of the directory searched, "/" for the root
+  NameTable table;        // every entry of the directory with its DOS name
+  TableCursor next;       // where the walk of the table goes on (the entry after the last found)
+  TableCursor found{0xFFFFFFFF, 0};  // the entry found last, for FoundHostName; none at first
+  Name11 search_template{};          // the last part of the mask in fixed form
+  std::uint8_t request = 0;          // the search attribute without its ignored bits
+  bool dot_entries = false;          // "." and ".." may be listed (not in the root)
+  bool matches_every_name = false;   // the template is all '?' ("*.*"): no name to compare
+  KeptNames kept_names;              // what the kept listing will hold, while keeping is on
+  bool kept_from_start = false;      // keeping was on for every entry found: kept_names is whole
+  bool last_kept = false;            // the entry found last went into kept_names
 };
 
 // The listing kept after its search ended, while keeping is on.
@@ -91,6 +92,7 @@ void ReadTableAgain(OpenSearch& search) {
   internal::FreeNameTable(search.table);
   internal::ReadNameTable(search.directory, search.table);  // a failure leaves it empty
   search.next = TableCursor{};
+  search.found = TableCursor{0xFFFFFFFF, 0};
 }
 
 // The walk's position at entry i of a search's table, read again when the entry was given
@@ -221,6 +223,7 @@ std::uint8_t Advance(OpenSearch& search, SearchRec& rec) {
     if (internal::WorthGivingBack(table, at.offset)) {
       internal::GiveBackEntriesBefore(search.table, at.entry);
     }
+    search.found = at;
     internal::StepCursor(table, at);
     search.next = at;
     return kDosOk;
@@ -363,6 +366,21 @@ std::string HostPathOf(const SearchRec& rec) {
   const TableCursor at = PlaceInTable(*search, i);
   if (at.entry >= search->table.count) return {};
   return internal::JoinHostPath(search->directory, internal::HostNameUnder(search->table, at));
+}
+
+std::string_view FoundHostName(const SearchRec& rec) {
+  OpenSearch* search = SearchOf(rec);
+  if (search == nullptr || rec.next_index == 0) return {};
+  const std::uint32_t position = rec.next_index - 1;
+  if (position < kFirstTablePosition) return position == 0 ? "." : "..";
+  const std::uint32_t i = position - kFirstTablePosition;
+  // The entry just found needs no walk from its mark.
+  const TableCursor at =
+      search->found.entry == i && i >= search->table.released_below && i < search->table.count
+          ? search->found
+          : PlaceInTable(*search, i);
+  if (at.entry >= search->table.count) return {};
+  return internal::HostNameUnder(search->table, at);
 }
 
 std::uint8_t FillEntryDetails(SearchRec& rec) {

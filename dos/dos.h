@@ -112,6 +112,11 @@ std::uint8_t DosError();
 // The host path (directory of the search plus the host's own name) of the entry last found
 // in rec; empty when rec holds no entry.
 std::string HostPathOf(const SearchRec& rec);
+// The host's own name of the entry last found in rec ("." and ".." for those two), without its
+// directory: HostPathOf without building a path, for a program that reads every name of a large
+// folder. It stays valid until the next FindNext or FindClose on rec; empty when rec holds no
+// entry.
+std::string_view FoundHostName(const SearchRec& rec);
 // Fills Time, Date, Size and the read-only bit of the entry last found; kDosOk or an error.
 std::uint8_t FillEntryDetails(SearchRec& rec);
 

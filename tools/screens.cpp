@@ -72,21 +72,24 @@ void AppendXmlGlyph(std::uint8_t b, std::string& out) {
     dos::AppendGlyphUtf8(b, out);
 }
 
-// The whole 80x25 screen as an SVG picture: a rectangle per run of one background colour and
-// a text element per glyph at its own cell, so that every font keeps the grid.
+// The whole screen of the text mode in force as an SVG picture: a rectangle per run of one
+// background colour and a text element per glyph at its own cell, so that every font keeps the
+// grid.
 std::string ScreenToSvg(const std::uint8_t* cells) {
-  const int width = console::kScreenColumns * kCellWidth;
-  const int height = console::kScreenRows * kCellHeight;
+  const int columns = console::ScreenColumns();
+  const int rows = console::ScreenRows();
+  const int width = columns * kCellWidth;
+  const int height = rows * kCellHeight;
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
                     "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
                     std::to_string(width) + " " + std::to_string(height) +
                     "\" font-family=\"DejaVu Sans Mono, Consolas, monospace\" font-size=\"15\">\n";
-  for (int y = 0; y < console::kScreenRows; ++y) {
-    const std::uint8_t* row = cells + y * console::kScreenColumns * 2;
-    for (int x = 0; x < console::kScreenColumns;) {
+  for (int y = 0; y < rows; ++y) {
+    const std::uint8_t* row = cells + y * columns * 2;
+    for (int x = 0; x < columns;) {
       const int bg = (row[x * 2 + 1] >> 4) & 0x07;
       int end = x;
-      while (end < console::kScreenColumns && ((row[end * 2 + 1] >> 4) & 0x07) == bg)
+      while (end < columns && ((row[end * 2 + 1] >> 4) & 0x07) == bg)
         ++end;
       svg += "<rect x=\"" + std::to_string(x * kCellWidth) + "\" y=\"" +
              std::to_string(y * kCellHeight) + "\" width=\"" +
@@ -94,7 +97,7 @@ std::string ScreenToSvg(const std::uint8_t* cells) {
              "\" fill=\"" + kPalette[bg] + "\"/>\n";
       x = end;
     }
-    for (int x = 0; x < console::kScreenColumns; ++x) {
+    for (int x = 0; x < columns; ++x) {
       const std::uint8_t ch = row[x * 2];
       if (ch == ' ' || ch == 0 || ch == 0xFF) continue;
       std::string glyph;
@@ -170,10 +173,10 @@ constexpr std::pair<const char*, off_t> kProjectSizes[] = {
     {"todo.txt", 166},
 };
 
-// Draws the command's pictures: the picker over the sample project with the status line on a
-// long name, and its window of keys. The walk runs on the scripted console as on a terminal.
-void DrawCommandPictures(const fs::path& out_dir) {
+// Makes the sample project, its sizes and times fixed, once; its path.
+const std::string& SampleProject() {
   static test_support::TempTree project;
+  if (!project.Path().empty()) return project.Path();
   CreateOrExit(project, {std::begin(kProjectEntries), std::end(kProjectEntries)});
   // 24 December 2026, 09:30 UTC, shown in UTC.
   setenv("TZ", "UTC", 1);
@@ -186,27 +189,59 @@ void DrawCommandPictures(const fs::path& out_dir) {
   for (const test_support::HostEntry& entry : kProjectEntries) {
     utimensat(AT_FDCWD, (project.Path() + "/" + entry.name).c_str(), when, AT_SYMLINK_NOFOLLOW);
   }
+  return project.Path();
+}
 
-  console::StartScripted();
-  dirpick::InitDirpick();
-  command::Request request;
-  std::string parse_error;
-  command::ParseCommandLine({"--title", "C:\\HOME\\ME\\PROJECT", project.Path()}, request,
-                            parse_error);
-  static std::map<std::size_t, std::string> pictures;
-  auto mark = [](const char* name) { pictures[console::KeysLeft()] = name; };
-  // The bar on the report's alias; then the window of keys, which a key closes; then Esc.
-  console::PushKeys("q");
-  mark("command.svg");
-  console::PushExtendedKey(console::kScanF1);
-  mark("command-keys.svg");
-  console::PushKeys("x");
-  console::PushKeys("\x1b");
+// Runs the command's walk on the keys pushed, taking the pictures at their marks, and leaves
+// the picker and the run time as the next walk or the driver needs them.
+void WalkTakingPictures(const command::Request& request, const fs::path& out_dir,
+                        const std::map<std::size_t, std::string>& pictures) {
   TakePicturesAtMarks(out_dir, pictures);
   command::Browse(request);
   console::SetKeyWaitHook({});
   dirpick::SetPickerExtensions({});
   dos::SetKeepLastListing(false);
+}
+
+// Runs the command's walk over the sample project on the scripted console, as on a terminal of
+// the text mode's size, with these options; the bar goes on the report ("q"), the picture is
+// taken, and with keys_too the window of keys is opened and taken as well.
+void DrawCommandPicture(const fs::path& out_dir, std::vector<std::string> args, int columns,
+                        int rows, const char* picture, const char* keys_picture = nullptr) {
+  const std::string& project = SampleProject();
+  console::StartScripted();
+  console::SetTextMode(columns, rows);
+  dirpick::InitDirpick();
+  command::Request request;
+  std::string parse_error;
+  args.insert(args.end(), {"--title", "C:\\HOME\\ME\\PROJECT", project});
+  if (!command::ParseCommandLine(args, request, parse_error)) {
+    std::fprintf(stderr, "dirpick-screens: %s", parse_error.c_str());
+    std::exit(1);
+  }
+  static std::map<std::size_t, std::string> pictures;
+  pictures.clear();
+  auto mark = [](const char* name) { pictures[console::KeysLeft()] = name; };
+  // The bar on the report's alias; then the window of keys, which a key closes; then Esc.
+  console::PushKeys("q");
+  mark(picture);
+  if (keys_picture != nullptr) {
+    console::PushExtendedKey(console::kScanF1);
+    mark(keys_picture);
+    console::PushKeys("x");
+  }
+  console::PushKeys("\x1b");
+  WalkTakingPictures(request, out_dir, pictures);
+}
+
+// Draws the command's pictures: the picker over the sample project with the status line on a
+// long name and its window of keys on an 80x25 screen, the same folder in the long-name view,
+// and both views on a 132x43 screen.
+void DrawCommandPictures(const fs::path& out_dir) {
+  DrawCommandPicture(out_dir, {}, 80, 25, "command.svg", "command-keys.svg");
+  DrawCommandPicture(out_dir, {"-l"}, 80, 25, "command-long.svg");
+  DrawCommandPicture(out_dir, {}, 132, 43, "command-132x43.svg");
+  DrawCommandPicture(out_dir, {"-l"}, 132, 43, "command-132x43-long.svg");
 }
 
 }  // namespace

@@ -318,11 +318,13 @@ INSTANTIATE_TEST_SUITE_P(
                              {"file", "pick it"}}),
     [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 
-// On a terminal larger than 80x25 the command's screen stands in the middle, on the alternate
-// screen, with the rest of the terminal blank; the driver's stands top-left on the normal one.
+// On a terminal larger than a fixed screen of 80x25 the command's screen stands in the middle,
+// on the alternate screen, with the rest of the terminal blank; the driver's stands top-left on
+// the normal one.
 TEST_F(CommandFaults, OnALargerTerminalTheScreenStandsInTheMiddle) {
   FixtureDir dir(std::vector<HostEntry>{{"readme.txt"}});
-  test_support::LaunchOptions run = test_support::XtermRun({DIRPICK_COMMAND_PATH}, dir.Path());
+  test_support::LaunchOptions run =
+      test_support::XtermRun({DIRPICK_COMMAND_PATH, "--screen", "80x25"}, dir.Path());
   run.rows = 31;
   run.columns = 100;
   run.capture_stdout = true;
@@ -353,7 +355,7 @@ TEST_F(CommandFaults, ExtraArgumentsAndHugeNumbersAreUsageErrors) {
   const Case cases[] = {
       {{"--version", "a", "b"}, "dirpick: --version takes no folder: a b\n" + try_help},
       {{"--shell", "bash", "zsh"}, "dirpick: --shell takes no folder: zsh\n" + try_help},
-      {{"--window", "99999,1,1,1"}, "dirpick: --window 99999,1,1,1: ROW must be 1 to 22\n"},
+      {{"--screen", "80x25", "--window", "99999,1,1,1"}, "dirpick: --window 99999,1,1,1: ROW must be 1 to 22\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

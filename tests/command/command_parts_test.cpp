@@ -94,9 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"-da0", "x"}, std::string("pick dir=x -d -a -0") + kDefaults},
         ParseCase{{"--mask", "*.TXT"}, std::string("pick mask=*.TXT") + kDefaults},
         ParseCase{{"--mask=report??.*"}, std::string("pick mask=report??.*") + kDefaults},
-        ParseCase{{"--window", "5,15,10,3"}, "pick window=5,15,10,3 colors=70,1F frame=double"},
+        ParseCase{{"--screen", "80x25", "--window", "5,15,10,3"}, "pick window=5,15,10,3 colors=70,1F frame=double"},
         ParseCase{{"--window=22,61,3,1"}, "pick window=22,61,3,1 colors=70,1F frame=double"},
-        ParseCase{{"--window", "24,1,1,1", "--frame", "none"},
+        ParseCase{{"--screen", "80x25", "--window", "24,1,1,1", "--frame", "none"},
                   "pick window=24,1,1,1 colors=70,1F frame=none"},
         ParseCase{{"--colors", "1f,70"}, "pick window=1,1,24,5 colors=1F,70 frame=double"},
         ParseCase{{"--colors=0,ff"}, "pick window=1,1,24,5 colors=00,FF frame=double"},
@@ -134,29 +134,29 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--mask", "a.b.c"},
                   "dirpick: --mask a.b.c: not a DOS wildcard mask (a NAME.EXT with * and ?, such "
                   "as *.TXT)\n"},
-        ParseCase{{"--window", "1,1,24"},
+        ParseCase{{"--screen", "80x25", "--window", "1,1,24"},
                   "dirpick: --window 1,1,24: give ROW,COL,ROWS,COLUMNS as four whole numbers, "
                   "such as 1,1,24,5\n"},
-        ParseCase{{"--window", "1,1,24,-5"},
+        ParseCase{{"--screen", "80x25", "--window", "1,1,24,-5"},
                   "dirpick: --window 1,1,24,-5: give ROW,COL,ROWS,COLUMNS as four whole "
                   "numbers, such as 1,1,24,5\n"},
-        ParseCase{{"--window", "0,1,24,5"}, "dirpick: --window 0,1,24,5: ROW must be 1 to 22\n"},
-        ParseCase{{"--window", "23,1,2,1"}, "dirpick: --window 23,1,2,1: ROW must be 1 to 22\n"},
+        ParseCase{{"--screen", "80x25", "--window", "0,1,24,5"}, "dirpick: --window 0,1,24,5: ROW must be 1 to 22\n"},
+        ParseCase{{"--screen", "80x25", "--window", "23,1,2,1"}, "dirpick: --window 23,1,2,1: ROW must be 1 to 22\n"},
         // Five digits exceed the options' 16 bits: the message is about the number given.
-        ParseCase{{"--window", "99999,1,1,1"},
+        ParseCase{{"--screen", "80x25", "--window", "99999,1,1,1"},
                   "dirpick: --window 99999,1,1,1: ROW must be 1 to 22\n"},
-        ParseCase{{"--window", "1,1,24,65536"},
+        ParseCase{{"--screen", "80x25", "--window", "1,1,24,65536"},
                   "dirpick: --window 1,1,24,65536: COLUMNS must be 1 to 5 when COL is 1\n"},
-        ParseCase{{"--window", "25,1,1,1", "--frame", "none"},
+        ParseCase{{"--screen", "80x25", "--window", "25,1,1,1", "--frame", "none"},
                   "dirpick: --window 25,1,1,1: ROW must be 1 to 24\n"},
-        ParseCase{{"--window", "1,62,10,1"}, "dirpick: --window 1,62,10,1: COL must be 1 to 61\n"},
-        ParseCase{{"--window", "1,1,2,5"},
+        ParseCase{{"--screen", "80x25", "--window", "1,62,10,1"}, "dirpick: --window 1,62,10,1: COL must be 1 to 61\n"},
+        ParseCase{{"--screen", "80x25", "--window", "1,1,2,5"},
                   "dirpick: --window 1,1,2,5: ROWS must be 3 to 24 when ROW is 1\n"},
-        ParseCase{{"--window", "5,1,21,5"},
+        ParseCase{{"--screen", "80x25", "--window", "5,1,21,5"},
                   "dirpick: --window 5,1,21,5: ROWS must be 3 to 20 when ROW is 5\n"},
-        ParseCase{{"--window", "1,1,24,0"},
+        ParseCase{{"--screen", "80x25", "--window", "1,1,24,0"},
                   "dirpick: --window 1,1,24,0: COLUMNS must be 1 to 5 when COL is 1\n"},
-        ParseCase{{"--window", "1,46,24,3"},
+        ParseCase{{"--screen", "80x25", "--window", "1,46,24,3"},
                   "dirpick: --window 1,46,24,3: COLUMNS must be 1 to 2 when COL is 46\n"},
         ParseCase{{"--colors", "70"},
                   "dirpick: --colors 70: give BAR,NORMAL as two hexadecimal attributes 00 to FF, "
@@ -368,12 +368,12 @@ TEST_F(CommandWalk, TheTitleIsTheFolderAsADosPathThatFitsTheBorder) {
     const char* border;  // the window's top row
   };
   const Case cases[] = {
-      {{"--window", "1,1,5,2"}, "╔═╡ C:\\...\\CHARLIE1\\DELTA123 ╞════╗"},
+      {{"--screen", "80x25", "--window", "1,1,5,2"}, "╔═╡ C:\\...\\CHARLIE1\\DELTA123 ╞════╗"},
       // One column leaves room for 13 characters: not even C:\...\DELTA123 fits.
-      {{"--window", "1,1,5,1"}, "╔══════════════════╗"},
-      {{"--window", "1,1,5,1", "--title", "Pick \xc3\xa9"}, "╔═╡ Pick é ╞═══════╗"},
-      {{"--window", "1,1,5,1", "--title", "a title too long"}, "╔═╡ a title to... ╞╗"},
-      {{"--window", "1,1,5,1", "--title", "thirteen char"}, "╔═╡ thirteen char ╞╗"},
+      {{"--screen", "80x25", "--window", "1,1,5,1"}, "╔══════════════════╗"},
+      {{"--screen", "80x25", "--window", "1,1,5,1", "--title", "Pick \xc3\xa9"}, "╔═╡ Pick é ╞═══════╗"},
+      {{"--screen", "80x25", "--window", "1,1,5,1", "--title", "a title too long"}, "╔═╡ a title to... ╞╗"},
+      {{"--screen", "80x25", "--window", "1,1,5,1", "--title", "thirteen char"}, "╔═╡ thirteen char ╞╗"},
   };
 
   for (const Case& c : cases) {

@@ -50,6 +50,9 @@ struct SmallTerminalCase {
   const char* name;
   std::string_view key;
   int status;
+  const char* shell_line;  // how the command is started
+  int rows, columns;       // the terminal
+  const char* notice;
 };
 
 void PrintTo(const SmallTerminalCase& c, std::ostream* out) {
@@ -59,13 +62,17 @@ void PrintTo(const SmallTerminalCase& c, std::ostream* out) {
 class SmallTerminal : public CommandTerminal,
                       public testing::WithParamInterface<SmallTerminalCase> {};
 
-// On 80x24, the size most terminals open with, the notice says how to get out, and Esc (as
-// Ctrl-C) ends the command while it shows, with the status it gives in the picker.
+// A terminal smaller than the screen shows the notice, which says how to get out, and Esc (as
+// Ctrl-C) ends the command while it shows, with the status it gives in the picker: 80x24, the
+// size most terminals open with, under a fixed screen of 80x25, and one below the smallest
+// screen there is under a screen that fills the terminal.
 TEST_P(SmallTerminal, EscAndCtrlCEndTheCommandWhileTheNoticeShows) {
   test_support::LaunchOptions run = CommandRun(dir_.Path(), "");
-  run.rows = 24;
+  run.argv[2] = GetParam().shell_line;
+  run.rows = GetParam().rows;
+  run.columns = GetParam().columns;
   Start(run);
-  ASSERT_NO_FATAL_FAILURE(WaitForText("Please enlarge the terminal to at least 80x25."));
+  ASSERT_NO_FATAL_FAILURE(WaitForText(GetParam().notice));
   EXPECT_EQ(term_.RowText(1), "Press Esc to leave.") << term_.ScreenText();
   ASSERT_TRUE(term_.Send(GetParam().key));
   ASSERT_NO_FATAL_FAILURE(ExpectHandedBack(ScreenUse::kAlternateLeft));
@@ -74,12 +81,21 @@ TEST_P(SmallTerminal, EscAndCtrlCEndTheCommandWhileTheNoticeShows) {
   EXPECT_EQ(term_.CapturedStdout(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, SmallTerminal,
-                         testing::Values(SmallTerminalCase{"Esc", xterm::kEsc, 1},
-                                         SmallTerminalCase{"CtrlC", xterm::kCtrlC, 130}),
-                         [](const testing::TestParamInfo<SmallTerminalCase>& info) {
-                           return info.param.name;
-                         });
+constexpr const char* kFixed80x25 = "exec \"$0\" --screen 80x25";
+constexpr const char* kFilling = "exec \"$0\"";
+constexpr const char* kNotice80x25 = "Please enlarge the terminal to at least 80x25.";
+// Four rows are the fewest a screen has; the width is the terminal's.
+constexpr const char* kNoticeSmallest = "Please enlarge the terminal to at least 60x4.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SmallTerminal,
+    testing::Values(
+        SmallTerminalCase{"Esc", xterm::kEsc, 1, kFixed80x25, 24, 80, kNotice80x25},
+        SmallTerminalCase{"CtrlC", xterm::kCtrlC, 130, kFixed80x25, 24, 80, kNotice80x25},
+        SmallTerminalCase{"EscBelowTheSmallest", xterm::kEsc, 1, kFilling, 3, 60, kNoticeSmallest},
+        SmallTerminalCase{"CtrlCBelowTheSmallest", xterm::kCtrlC, 130, kFilling, 3, 60,
+                          kNoticeSmallest}),
+    [](const testing::TestParamInfo<SmallTerminalCase>& info) { return info.param.name; });
 
 // A TERM value and what the command makes of it.
 struct TermCase {

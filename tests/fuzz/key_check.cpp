@@ -96,7 +96,7 @@ constexpr int kMaxMouseCoordinate = 32767;
 // extended key), LF (a terminal's LF is Enter, 0Dh) and DEL (Backspace, 08h), an extended key
 // with one of the console's scan codes, or, only with mouse reports on, a left-button press or
 // a wheel step at a cell 1..32767 each way (a double press is the backend's to make). The break
-// key never comes from the parser.
+// key and a resize never come from the parser.
 bool InKeySet(const KeyEvent& key, bool mouse) {
   switch (key.kind) {
     case KeyEvent::Kind::kChar:
@@ -113,6 +113,7 @@ bool InKeySet(const KeyEvent& key, bool mouse) {
              key.y <= kMaxMouseCoordinate;
     }
     case KeyEvent::Kind::kBreak:
+    case KeyEvent::Kind::kResize:
       return false;
   }
   return false;

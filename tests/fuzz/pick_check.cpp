@@ -23,6 +23,11 @@
 namespace fuzz_check {
 namespace {
 
+// The search attribute's bit that no search looks at: a case that sets it runs a second time in
+// the long-name view (with the directory marks, ".." first and the host entries kept, as the
+// dirpick command has them), after the run with the 8.3 names, which stays what it was.
+constexpr std::uint8_t kAttrLongViewToo = 0x80;
+
 // Input flag bits of the first byte (its low three bits give the number of names).
 constexpr std::uint8_t kFlagMono = 0x08;         // a monochrome adapter
 constexpr std::uint8_t kFlagPendingScan = 0x10;  // the caller leaves a scan code pending
@@ -174,12 +179,9 @@ void ScriptKeys(const std::vector<console::KeyEvent>& keys) {
   });
 }
 
-}  // namespace
-
-std::string CheckPick(const std::uint8_t* data, std::size_t size) {
-  const PickCase c = ReadCase(data, size);
-  CurrentDirectoryGuard cwd;
-  FillScratchDirectory(c.entries);
+// Runs the case's pick on a fresh console, in the long-name view when long_view, and returns what
+// went wrong; nothing when all went right.
+std::string RunPick(const PickCase& c, bool long_view) {
   const bool mono = (c.flags & kFlagMono) != 0;
   console::StartScripted(mono ? console::kEquipmentMono80 : console::kEquipmentColor80);
   dirpick::InitDirpick();
@@ -208,6 +210,14 @@ std::string CheckPick(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t attr_before = console::CurrentAttr();
   const std::size_t arena_before = dos::EntryArenaInUse();
 
+  dirpick::PickerExtensions extensions;
+  if (long_view) {
+    extensions.LongNames = true;
+    extensions.MarkDirectories = true;
+    extensions.DotsFirst = true;
+    extensions.KeepHostEntries = true;
+  }
+  dirpick::SetPickerExtensions(extensions);
   std::ostringstream report;
   dos::ShortString<12> name = "OLD.NAM";
   std::int16_t result = 99;
@@ -217,6 +227,8 @@ std::string CheckPick(const std::uint8_t* data, std::size_t size) {
     Fail(report, std::string("PickFile threw: ") + e.what());
   }
   console::SetKeyWaitHook({});
+  dirpick::SetPickerExtensions({});
+  dos::SetKeepLastListing(false);
 
   const std::string picked(name.Str());
   if (result != dirpick::PickSelected && result != dirpick::PickCancelled &&
@@ -251,6 +263,20 @@ std::string CheckPick(const std::uint8_t* data, std::size_t size) {
     Fail(report, "arena holds " + std::to_string(dos::EntryArenaInUse()) + " bytes, not " +
                      std::to_string(arena_before));
   return report.str();
+}
+
+}  // namespace
+
+std::string CheckPick(const std::uint8_t* data, std::size_t size) {
+  const PickCase c = ReadCase(data, size);
+  CurrentDirectoryGuard cwd;
+  FillScratchDirectory(c.entries);
+  std::string report = RunPick(c, false);
+  if ((c.attr & kAttrLongViewToo) != 0) {
+    const std::string long_report = RunPick(c, true);
+    if (!long_report.empty()) report += "in the long-name view:\n" + long_report;
+  }
+  return report;
 }
 
 }  // namespace fuzz_check

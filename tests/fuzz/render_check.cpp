@@ -1,15 +1,16 @@
 // The renderer under any series of screens: the input chooses the colour and glyph modes, the
 // terminal's size, what its erasing does (with or without bce) and how the program uses it
 // (the alternate screen, erased at the end, centred, the mouse), then edits cells, attributes
-// and the cursor, resizes the terminal down and back up, makes the renderer forget what the
-// terminal shows (while something else draws on it), stops and resumes the program with a
-// hand-back between, and switches modes. Every frame's bytes go to a libvterm screen that erases
-// as the terminal does, which must then show exactly the emulated screen at its place, glyph by
-// glyph and colour by colour, with the cursor where it is; the bytes must be the renderer's own
-// sequences and valid UTF-8, no longer than those of the same renderer without erasing, without
-// a carriage return where the screen stands off the first column, and a frame with nothing
-// changed must send nothing. Every hand-back must fit its room and leave the terminal as the
-// use asks.
+// and the cursor, resizes the terminal down and back up, switches to text modes of other sizes
+// (20x4 up to 255x255) with the terminal taking the new size, a larger one or keeping its own,
+// makes the renderer forget what the terminal shows (while something else draws on it), stops
+// and resumes the program with a hand-back between, and switches colour and glyph modes. Every
+// frame's bytes go to a libvterm screen that erases as the terminal does, which must then show
+// exactly the emulated screen at its place, glyph by glyph and colour by colour, with the cursor
+// where it is; the bytes must be the renderer's own sequences and valid UTF-8, no longer than those
+// of the same renderer without erasing, without a carriage return where the screen stands off the
+// first column, and a frame with nothing changed must send nothing. Every hand-back must fit its
+// room and leave the terminal as the use asks.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -17,6 +18,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "console/renderer.h"
@@ -31,39 +34,63 @@ namespace {
 
 using console::ColorMode;
 using console::GlyphMode;
-using console::kScreenColumns;
-using console::kScreenRows;
 using test_support::Cell;
 using test_support::Color;
 using test_support::DescribeCell;
 
-constexpr int kCells = kScreenColumns * kScreenRows;
 // Steps read from one input at most, so that every case stays quick.
 constexpr std::size_t kMaxSteps = 48;
-// What the renderer shows on a terminal too small for the screen, cut to the terminal's width.
-constexpr std::string_view kNotice = "Please enlarge the terminal to at least 80x25.";
+// What the renderer shows on a terminal too small for the screen, before the screen's size.
+constexpr std::string_view kNotice = "Please enlarge the terminal to at least ";
 
 // The ANSI colour of each DOS colour 0..7: red and blue trade places.
 constexpr std::array<std::uint8_t, 8> kAnsiOfDos = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// The terminal sizes a case may run in: the screen's own, and two larger ones (a centred
-// screen stands at 0, 0 on the first and at 2, 10 on the second).
+// The terminal sizes a case may run in, for the 80x25 screen it starts with: the screen's own,
+// and two larger ones (a centred screen stands at 0, 0 on the first and at 2, 10 on the
+// second).
 struct TerminalSize {
   int rows;
   int columns;
 };
 constexpr std::array<TerminalSize, 4> kTerminalSizes = {{{25, 80}, {25, 80}, {26, 81}, {30, 100}}};
 
-// The emulated screen the case edits.
+// The text modes a case may switch to: the default, the smallest and one above it, those of
+// VGA and VESA adapters, a large terminal's and the largest.
+constexpr std::array<TerminalSize, 8> kModes = {
+    {{25, 80}, {4, 20}, {5, 21}, {12, 40}, {43, 132}, {50, 80}, {60, 200}, {255, 255}}};
+
+// The emulated screen the case edits, in the text mode of the moment.
 struct Screen {
-  std::array<std::uint8_t, console::kScreenBytes> cells{};
+  int rows = console::kScreenRows;
+  int columns = console::kScreenColumns;
+  std::vector<std::uint8_t> cells =
+      std::vector<std::uint8_t>(static_cast<std::size_t>(console::kScreenBytes));
   int cursor_row = 0;
   int cursor_column = 0;
   bool cursor_shown = true;
 
+  int Cells() const { return rows * columns; }
   // The screen as the renderer takes it.
   console::ScreenImage Image() const {
-    return {cells.data(), cursor_column, cursor_row, cursor_shown};
+    return {cells.data(), cursor_column, cursor_row, cursor_shown, columns, rows};
+  }
+  // Takes another size as the console does on a resize: the cells that fit keep their place,
+  // the new ones are blanks in 07h.
+  void SetMode(int new_rows, int new_columns) {
+    std::vector<std::uint8_t> moved(static_cast<std::size_t>(new_rows * new_columns * 2));
+    for (int row = 0; row < new_rows; ++row) {
+      for (int column = 0; column < new_columns; ++column) {
+        const auto to = static_cast<std::size_t>(2 * (row * new_columns + column));
+        const bool kept = row < rows && column < columns;
+        const auto from = static_cast<std::size_t>(2 * (row * columns + column));
+        moved[to] = kept ? cells[from] : 0x20;
+        moved[to + 1] = kept ? cells[from + 1] : 0x07;
+      }
+    }
+    cells = std::move(moved);
+    rows = new_rows;
+    columns = new_columns;
   }
 };
 
@@ -150,17 +177,18 @@ console::TerminalUse UseOf(std::uint8_t bits) {
 }
 
 // Draws over the terminal the way another program would: cursor moves, colours and text, all
-// inside the screen's 80x25 cells where they stand (from top, left) and never in its last
-// column (so nothing wraps or scrolls).
-void DrawSomethingElse(InputReader& in, test_support::ScreenView& terminal, int top, int left) {
+// inside the screen's cells where they stand (from top, left) and never in its last column (so
+// nothing wraps or scrolls).
+void DrawSomethingElse(InputReader& in, test_support::ScreenView& terminal, const Screen& screen,
+                       int top, int left) {
   static constexpr std::array<const char*, 10> kSgr = {"0",  "1",  "4",  "5",   "7",
                                                        "31", "42", "97", "104", "22"};
   const int count = in.Byte() % 8;
   std::string bytes;
   for (int i = 0; i < count; ++i) {
     const std::uint8_t what = in.Byte();
-    const int row = in.Byte() % kScreenRows;
-    const int column = in.Byte() % (kScreenColumns - 1);
+    const int row = in.Byte() % screen.rows;
+    const int column = in.Byte() % (screen.columns - 1);
     switch (what % 4) {
       case 0:
         bytes +=
@@ -172,7 +200,7 @@ void DrawSomethingElse(InputReader& in, test_support::ScreenView& terminal, int 
       case 2: {
         bytes +=
             "\x1b[" + std::to_string(top + row + 1) + ";" + std::to_string(left + column + 1) + "H";
-        const int length = std::min(what / 4, kScreenColumns - 1 - column);
+        const int length = std::min(what / 4, screen.columns - 1 - column);
         for (int k = 0; k < length; ++k)
           bytes += static_cast<char>(0x20 + (what + k * 7) % 95);
         break;
@@ -197,7 +225,7 @@ class RenderRun {
         erasing_(erase.current_background ? test_support::ErasedCells::kCurrentColours
                                           : test_support::ErasedCells::kDefaultColours),
         report_(report) {
-    for (int i = 0; i < kCells; ++i) {
+    for (int i = 0; i < screen_.Cells(); ++i) {
       screen_.cells[2 * i] = 0x20;
       screen_.cells[2 * i + 1] = 0x07;
     }
@@ -205,8 +233,9 @@ class RenderRun {
     Resize(size.rows, size.columns);
   }
 
-  // The parts a step changes.
+  // The parts a step changes, and the terminal's real size.
   Screen& screen() { return screen_; }
+  TerminalSize size() const { return size_; }
   console::Renderer& renderer() { return renderer_; }
 
   // Tells the renderer the terminal's size: its real one, or one too small for the screen.
@@ -219,8 +248,20 @@ class RenderRun {
     return true;
   }
   bool ResizeBack() { return Resize(size_.rows, size_.columns); }
+  // The program switches to a text mode of another size, and the terminal takes a size of its
+  // own at the same time where terminal_rows is above 0 (as one that the program follows
+  // does); either way the renderer is told the terminal's real size, which a smaller size told
+  // for the notice no longer stands for. Returns whether the renderer's terminal size changed.
+  bool SwitchMode(TerminalSize mode, int terminal_rows, int terminal_columns) {
+    screen_.SetMode(mode.rows, mode.columns);
+    if (terminal_rows > 0) {
+      size_ = {terminal_rows, terminal_columns};
+      terminal_.Resize(terminal_rows, terminal_columns);
+    }
+    return ResizeBack();
+  }
   // True when the renderer was told a size too small for the screen: it shows the notice.
-  bool NoticeShown() const { return told_rows_ < kScreenRows || told_columns_ < kScreenColumns; }
+  bool NoticeShown() const { return told_rows_ < shown_rows_ || told_columns_ < shown_columns_; }
 
   // Ends the program as it would end and starts it again in other modes.
   void Restart(std::size_t step, ColorMode color, GlyphMode glyphs) {
@@ -228,10 +269,10 @@ class RenderRun {
     console::ResetRenderer(renderer_, color, glyphs, use_, erase_);
   }
 
-  // Another program draws on the terminal, in the screen's place.
+  // Another program draws on the terminal, in the place of the screen it shows.
   void DrawOver(InputReader& in) {
     const Place place = ScreenPlace();
-    DrawSomethingElse(in, terminal_, place.row, place.column);
+    DrawSomethingElse(in, terminal_, shown_, place.row, place.column);
     picture_current_ = false;
   }
 
@@ -239,6 +280,9 @@ class RenderRun {
   // same screen again sends nothing.
   void Frame(std::size_t step) {
     const std::string where = "frame " + std::to_string(step) + ": ";
+    // The frame shows the screen in its mode of now, and the notice is for that.
+    shown_rows_ = screen_.rows;
+    shown_columns_ = screen_.columns;
     // The same renderer as if the terminal could not erase: the bytes may not be more.
     console::Renderer plain = renderer_;
     plain.erase = {};
@@ -327,7 +371,7 @@ class RenderRun {
   };
   Place ScreenPlace() const {
     if (!use_.centered || NoticeShown()) return {0, 0};
-    return {(size_.rows - kScreenRows) / 2, (size_.columns - kScreenColumns) / 2};
+    return {(size_.rows - shown_rows_) / 2, (size_.columns - shown_columns_) / 2};
   }
 
   bool UsesAlternate() const { return use_.enter_alternate[0] != '\0'; }
@@ -346,9 +390,9 @@ class RenderRun {
   // The rows from the screen's top to the last one of the picture shown holding anything but
   // blanks in 07h.
   int RowsInView() const {
-    for (int row = kScreenRows - 1; row >= 0; --row) {
-      for (int column = 0; column < kScreenColumns; ++column) {
-        const int i = 2 * (row * kScreenColumns + column);
+    for (int row = shown_.rows - 1; row >= 0; --row) {
+      for (int column = 0; column < shown_.columns; ++column) {
+        const int i = 2 * (row * shown_.columns + column);
         if (!LooksBlankIn07(shown_.cells[i], shown_.cells[i + 1])) return row + 1;
       }
     }
@@ -387,8 +431,8 @@ class RenderRun {
     }
   }
 
-  // Checks that the terminal shows a screen in the 80x25 cells at its place, blanks around
-  // them, and (with_cursor) the cursor as the screen has it.
+  // Checks that the terminal shows a screen in its cells at its place, blanks around them, and
+  // (with_cursor) the cursor as the screen has it.
   void CheckScreen(std::size_t step, const Screen& screen, bool with_cursor) {
     const Place place = ScreenPlace();
     const Cell blank;
@@ -396,11 +440,11 @@ class RenderRun {
       for (int column = 0; column < size_.columns; ++column) {
         const int r = row - place.row;
         const int c = column - place.column;
-        if (r < 0 || r >= kScreenRows || c < 0 || c >= kScreenColumns) {
+        if (r < 0 || r >= screen.rows || c < 0 || c >= screen.columns) {
           CheckCell(step, row, column, blank);
           continue;
         }
-        const int i = 2 * (r * kScreenColumns + c);
+        const int i = 2 * (r * screen.columns + c);
         CheckCell(step, row, column,
                   ExpectedCell(renderer_.color_mode, renderer_.use.exact_colors,
                                renderer_.glyph_mode, screen.cells[i], screen.cells[i + 1]));
@@ -412,15 +456,16 @@ class RenderRun {
       Fail(report_, where + "the cursor is " + (terminal_.CursorVisible() ? "shown" : "hidden"));
     }
     if (!screen.cursor_shown) return;
-    CheckCursorAt(where, place.row + std::clamp(screen.cursor_row, 0, kScreenRows - 1),
-                  place.column + std::clamp(screen.cursor_column, 0, kScreenColumns - 1));
+    CheckCursorAt(where, place.row + std::clamp(screen.cursor_row, 0, screen.rows - 1),
+                  place.column + std::clamp(screen.cursor_column, 0, screen.columns - 1));
   }
 
-  // Checks that a terminal too small for the screen shows the notice, cut to its width, on its
-  // first row in plain text and nothing else.
+  // Checks that a terminal too small for the screen shows the notice naming the screen's size,
+  // cut to its width, on its first row in plain text and nothing else.
   void CheckNotice(std::size_t step) {
-    const std::string_view notice =
-        kNotice.substr(0, static_cast<std::size_t>(std::max(told_columns_, 0)));
+    const std::string full = std::string(kNotice) + std::to_string(shown_columns_) + "x" +
+                             std::to_string(shown_rows_) + ".";
+    const std::string notice = full.substr(0, static_cast<std::size_t>(std::max(told_columns_, 0)));
     for (int row = 0; row < size_.rows; ++row) {
       for (int column = 0; column < size_.columns; ++column) {
         Cell expected;
@@ -443,6 +488,8 @@ class RenderRun {
   std::ostringstream& report_;
   int told_rows_ = 0;  // the size the renderer was last told
   int told_columns_ = 0;
+  int shown_rows_ = console::kScreenRows;  // the size of the screen the last frame showed
+  int shown_columns_ = console::kScreenColumns;
   bool mouse_on_ = false;  // the terminal was last asked to report the mouse
   int cell_faults_ = 0;    // cells reported so far
 };
@@ -455,9 +502,9 @@ GlyphMode GlyphsOf(std::uint8_t bits) {
   return (bits & 2) ? GlyphMode::kEightBit : GlyphMode::kUtf8;
 }
 
-// A cell index from two bytes of the input.
-int CellIndex(InputReader& in) {
-  return static_cast<std::uint16_t>(in.Int16()) % kCells;
+// A cell index of the screen from two bytes of the input.
+int CellIndex(InputReader& in, const Screen& screen) {
+  return static_cast<std::uint16_t>(in.Int16()) % screen.Cells();
 }
 
 }  // namespace
@@ -491,27 +538,27 @@ std::string CheckRender(const std::uint8_t* data, std::size_t size) {
     switch (op & 7) {
       case 0:  // a few cells anywhere
         for (int k = 0; k <= n; ++k) {
-          const int i = CellIndex(in);
+          const int i = CellIndex(in, screen);
           screen.cells[2 * i] = in.Byte();
           screen.cells[2 * i + 1] = in.Byte();
         }
         break;
       case 1: {  // a run of cells in one glyph and attribute, as a clear or a bar draws them
-        const int start = CellIndex(in);
+        const int start = CellIndex(in, screen);
         const int length = 1 + in.Byte() * 8;
         const std::uint8_t ch = in.Byte();
         const std::uint8_t attr = in.Byte();
-        for (int i = start; i < std::min(start + length, kCells); ++i) {
+        for (int i = start; i < std::min(start + length, screen.Cells()); ++i) {
           screen.cells[2 * i] = ch;
           screen.cells[2 * i + 1] = attr;
         }
         break;
       }
       case 2: {  // a run of cells in a new attribute, their glyphs kept
-        const int start = CellIndex(in);
+        const int start = CellIndex(in, screen);
         const int length = 1 + in.Byte();
         const std::uint8_t attr = in.Byte();
-        for (int i = start; i < std::min(start + length, kCells); ++i)
+        for (int i = start; i < std::min(start + length, screen.Cells()); ++i)
           screen.cells[2 * i + 1] = attr;
         break;
       }
@@ -520,14 +567,27 @@ std::string CheckRender(const std::uint8_t* data, std::size_t size) {
         screen.cursor_column = static_cast<std::int8_t>(in.Byte()) + 40;
         screen.cursor_shown = (n & 1) == 0;
         break;
-      case 4: {  // the terminal shrinks below the screen's size, or grows back to its own
+      case 4: {  // the terminal shrinks below the screen's size, or grows back to its own; or
+                 // (bit 1 of the count) the program switches to another text mode, and the
+                 // terminal keeps its size (bits 2-3: 0), takes the mode's (1), or one a row
+                 // and a column larger (2) or larger still (3)
         bool resized = false;
-        if (n & 1) {
+        if (n & 2) {
+          const TerminalSize mode = kModes[in.Byte() % kModes.size()];
+          const int grow = (n >> 2) & 3;
+          constexpr std::array<TerminalSize, 4> kLarger = {{{0, 0}, {0, 0}, {1, 1}, {5, 20}}};
+          resized = run.SwitchMode(mode, grow == 0 ? 0 : mode.rows + kLarger[grow].rows,
+                                   mode.columns + kLarger[grow].columns);
+        } else if (n & 1) {
           resized = run.ResizeBack();
         } else {
-          const int rows = in.Byte() % (kScreenRows + 1);
-          resized = run.Resize(rows, rows == kScreenRows ? in.Byte() % kScreenColumns
-                                                         : in.Byte() % (kScreenColumns + 1));
+          // Below the screen, and never beyond the terminal's real size (a mode may be
+          // larger than the terminal).
+          const int most_rows = std::min(screen.rows, run.size().rows);
+          const int most_columns = std::min(screen.columns, run.size().columns);
+          const int rows = in.Byte() % (most_rows + 1);
+          resized = run.Resize(
+              rows, rows == most_rows ? in.Byte() % most_columns : in.Byte() % (most_columns + 1));
         }
         // A resize may rewrap or move what the terminal showed.
         if (resized) run.DrawOver(in);
@@ -549,7 +609,8 @@ std::string CheckRender(const std::uint8_t* data, std::size_t size) {
         run.DrawOver(in);
         break;
       case 7: {  // the screen scrolls up or down by some rows, as a window's contents do
-        const auto shift = static_cast<std::ptrdiff_t>((1 + n % 8) * kScreenColumns * 2);
+        const auto shift =
+            static_cast<std::ptrdiff_t>((1 + n % 8) % screen.rows * screen.columns * 2);
         auto middle = (n & 8) ? screen.cells.end() - shift : screen.cells.begin() + shift;
         std::rotate(screen.cells.begin(), middle, screen.cells.end());
         break;

@@ -4,8 +4,11 @@
 //
 // Keys with a special meaning: 'q' ends with exit code 0, 'e' ends with run-time error 202,
 // '!' aborts (a crash signal). Arguments, in any order: "hide" hides the cursor; "alternate",
-// "centered", "mouse" and "breakkey" start the terminal with that part of its setup (without any
-// of them it starts the default way, as the test driver does).
+// "centered", "mouse", "breakkey" and "follow" start the terminal with that part of its setup
+// (without any of them it starts the default way, as the test driver does). With "follow", the
+// size is shown on row 1 from column 10 ("80x25") and '#' marks the screen's last cell, drawn
+// again after each resize, which also echoes as "size".
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,7 +44,7 @@ void DrawPattern() {
 
 // Writes one echoed token, on the next row when it would not fit on this one.
 void Echo(std::string_view token) {
-  if (console::WhereX() - 1 + static_cast<int>(token.size()) > console::kScreenColumns) {
+  if (console::WhereX() - 1 + static_cast<int>(token.size()) > console::ScreenColumns()) {
     console::WriteText("\r\n");
   }
   console::WriteText(token);
@@ -57,6 +60,19 @@ void EchoMouseEvent() {
   Echo(token);
 }
 
+// Shows the text mode's size on row 1 and marks its last cell, then puts the cursor back.
+void ShowSize() {
+  const int x = console::WhereX();
+  const int y = console::WhereY();
+  char size[16];
+  std::snprintf(size, sizeof size, "%dx%d   ", console::ScreenColumns(), console::ScreenRows());
+  PutText(10, 1, size, 0x07);
+  console::SetCurrentAttr(0x07);
+  console::GotoCell(console::ScreenColumns(), console::ScreenRows());
+  console::PutCharAttr('#', 0x07, 1);
+  console::GotoCell(x, y);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,12 +86,14 @@ int main(int argc, char** argv) {
     setup.centered = setup.centered || arg == "centered";
     setup.mouse = setup.mouse || arg == "mouse";
     setup.break_as_key = setup.break_as_key || arg == "breakkey";
+    setup.follow_terminal = setup.follow_terminal || arg == "follow";
     set_up = set_up || arg != "hide";
   }
   if (!(set_up ? console::StartTerminalConsole(setup) : console::StartTerminalConsole())) return 1;
   DrawPattern();
   if (hide) console::SetCursorShape(0x20, 0x00);
   PutText(1, 7, "", 0x07);
+  if (setup.follow_terminal) ShowSize();
   for (;;) {
     const std::uint8_t key = console::GetKey();
     char token[8];
@@ -83,6 +101,11 @@ int main(int argc, char** argv) {
       const std::uint8_t scan = console::GetKey();
       if (scan == console::kScanMouse) {
         EchoMouseEvent();
+        continue;
+      }
+      if (scan == console::kScanResize) {
+        ShowSize();
+        Echo("size ");
         continue;
       }
       std::snprintf(token, sizeof token, "0:%02X ", scan);
