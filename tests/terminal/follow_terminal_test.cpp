@@ -105,6 +105,18 @@ TEST(FollowedTerminal, TheModeTakesEachSizeAndKeysTypedMeanwhileStay) {
       << term.ScreenText();
   EXPECT_EQ(term.ScreenText().find("enlarge"), std::string::npos);
 
+  // A program that watches the keyboard (a slow listing) is told that a resize waits.
+  ASSERT_TRUE(term.Send("w"));
+  term.Settle(Millis(100), kLimit);
+  ASSERT_TRUE(term.Resize(25, 80));
+  ASSERT_TRUE(term.WaitUntil(
+      [&] {
+        return ShowsModeOfTerminalSize(term) &&
+               term.ScreenText().find("77   pressed size") != std::string::npos;
+      },
+      kLimit))
+      << term.ScreenText();
+
   ASSERT_TRUE(term.Send("q"));
   ASSERT_TRUE(term.WaitForExit(kLimit));
   EXPECT_EQ(term.Exit().code, 0);
