@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/pty_vterm.h"
@@ -49,6 +50,15 @@ bool ShowsModeOfTerminalSize(const PtySession& term) {
   for (int column = 9; column < 9 + static_cast<int>(size.size()); ++column)
     shown += term.CellAt(0, column).text;
   return shown == size && term.CellAt(term.Rows() - 1, term.Columns() - 1).text == "#";
+}
+
+// Waits until the probe shows a mode of the terminal's size and the text somewhere.
+bool WaitForModeAndText(PtySession& term, std::string_view text) {
+  return term.WaitUntil(
+      [&] {
+        return ShowsModeOfTerminalSize(term) && term.ScreenText().find(text) != std::string::npos;
+      },
+      kLimit);
 }
 
 TEST(FollowedTerminal, TheModeTakesEachSizeAndKeysTypedMeanwhileStay) {
@@ -96,14 +106,14 @@ TEST(FollowedTerminal, TheModeTakesEachSizeAndKeysTypedMeanwhileStay) {
   term.Settle(Millis(100), kLimit);
   EXPECT_EQ(term.ScreenText().find("78"), std::string::npos) << "keys wait while it is too small";
   ASSERT_TRUE(term.Resize(30, 100));
-  ASSERT_TRUE(term.WaitUntil(
-      [&] {
-        return ShowsModeOfTerminalSize(term) &&
-               term.ScreenText().find("size 78   79") != std::string::npos;
-      },
-      kLimit))
-      << term.ScreenText();
+  ASSERT_TRUE(WaitForModeAndText(term, "size 78   79")) << term.ScreenText();
   EXPECT_EQ(term.ScreenText().find("enlarge"), std::string::npos);
+
+  // A program that watches the keyboard (a slow listing) is told that a resize waits.
+  ASSERT_TRUE(term.Send("w"));
+  term.Settle(Millis(100), kLimit);
+  ASSERT_TRUE(term.Resize(25, 80));
+  ASSERT_TRUE(WaitForModeAndText(term, "77   pressed size")) << term.ScreenText();
 
   ASSERT_TRUE(term.Send("q"));
   ASSERT_TRUE(term.WaitForExit(kLimit));

@@ -7,7 +7,9 @@
 // "centered", "mouse", "breakkey" and "follow" start the terminal with that part of its setup
 // (without any of them it starts the default way, as the test driver does). With "follow", the
 // size is shown on row 1 from column 10 ("80x25") and '#' marks the screen's last cell, drawn
-// again after each resize, which also echoes as "size".
+// again after each resize, which also echoes as "size"; 'w' then watches the keyboard with
+// KeyPressed, 10 ms at a time for at most 5 s, and echoes "pressed" once it says a key waits
+// ("none" when none came).
 
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +115,14 @@ int main(int argc, char** argv) {
       std::snprintf(token, sizeof token, "%02X   ", key);
     }
     Echo(token);
+    if (key == 'w') {
+      bool pressed = false;
+      for (int i = 0; i < 500 && !pressed; ++i) {
+        pressed = console::KeyPressed();
+        if (!pressed) console::Pause(10);
+      }
+      Echo(pressed ? "pressed " : "none ");
+    }
     if (key == 'q') dos::Halt(0);
     if (key == 'e') dos::RunError(dos::kErrorStackOverflow);
     if (key == '!') std::abort();
