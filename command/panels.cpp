@@ -41,6 +41,10 @@ void PutRow(int x, int y, std::string_view bytes, std::uint8_t attr) {
   }
 }
 
+// The characters of a host name a narrow status line keeps before it drops the entry's time
+// and size: an 8.3 name's length.
+constexpr std::size_t kNameKeptOnNarrowLines = 12;
+
 // A byte count with thousands separated by commas: 1,234,567.
 std::string GroupedDigits(std::uint64_t n) {
   std::string digits = std::to_string(n);
@@ -128,15 +132,29 @@ std::string ToCodePage(std::string_view utf8) {
 // The details go on the right; the name is cut first when the line is too long, so that a
 // long alias never hides what it stands for entirely.
 std::string StatusText(const EntryFacts& facts, std::size_t width) {
-  std::string details = facts.kind;
-  if (!facts.target.empty()) details += " " + dirpick::QuoteHostName(facts.target);
-  if (!facts.problem.empty()) details += (details.empty() ? "" : ": ") + facts.problem;
-  if (facts.has_size)
-    details += "  " + GroupedDigits(facts.size) + (facts.size == 1 ? " byte" : " bytes");
-  if (facts.has_time) details += "  " + LocalTime(facts.mtime);
-  const std::string right = ToCodePage(details);
+  // The details from the most telling: what the entry is, then its size, then its time. On a
+  // line too narrow for all of them and the first characters of the name, the time goes first,
+  // then the size, so that a narrow screen still names the entry.
+  std::vector<std::string> parts;
+  std::string kind = facts.kind;
+  if (!facts.target.empty()) kind += " " + dirpick::QuoteHostName(facts.target);
+  if (!facts.problem.empty()) kind += (kind.empty() ? "" : ": ") + facts.problem;
+  parts.push_back(kind);
+  if (facts.has_size) {
+    parts.push_back(GroupedDigits(facts.size) + (facts.size == 1 ? " byte" : " bytes"));
+  }
+  if (facts.has_time) parts.push_back(LocalTime(facts.mtime));
   std::string name = ToCodePage(dirpick::QuoteHostName(facts.host_name));
   const std::size_t inside = width > 2 ? width - 2 : 0;  // a blank at either end
+  const std::size_t name_kept = std::min<std::size_t>(name.size(), kNameKeptOnNarrowLines);
+  std::string right;
+  for (std::size_t count = parts.size(); count > 0; --count) {
+    right.clear();
+    for (std::size_t i = 0; i < count; ++i)
+      right += (i > 0 && !right.empty() ? "  " : "") + parts[i];
+    right = ToCodePage(right);
+    if (count == 1 || right.size() + 2 + name_kept <= inside) break;
+  }
   if (right.size() + 2 + name.size() > inside) {
     const std::size_t room = inside > right.size() + 5 ? inside - right.size() - 5 : 0;
     name = name.substr(0, room) + "...";

@@ -94,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"-da0", "x"}, std::string("pick dir=x -d -a -0") + kDefaults},
         ParseCase{{"--mask", "*.TXT"}, std::string("pick mask=*.TXT") + kDefaults},
         ParseCase{{"--mask=report??.*"}, std::string("pick mask=report??.*") + kDefaults},
-        ParseCase{{"--screen", "80x25", "--window", "5,15,10,3"}, "pick window=5,15,10,3 colors=70,1F frame=double"},
+        ParseCase{{"--screen", "80x25", "--window", "5,15,10,3"},
+                  "pick window=5,15,10,3 colors=70,1F frame=double"},
         ParseCase{{"--window=22,61,3,1"}, "pick window=22,61,3,1 colors=70,1F frame=double"},
         ParseCase{{"--screen", "80x25", "--window", "24,1,1,1", "--frame", "none"},
                   "pick window=24,1,1,1 colors=70,1F frame=none"},
@@ -140,8 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--screen", "80x25", "--window", "1,1,24,-5"},
                   "dirpick: --window 1,1,24,-5: give ROW,COL,ROWS,COLUMNS as four whole "
                   "numbers, such as 1,1,24,5\n"},
-        ParseCase{{"--screen", "80x25", "--window", "0,1,24,5"}, "dirpick: --window 0,1,24,5: ROW must be 1 to 22\n"},
-        ParseCase{{"--screen", "80x25", "--window", "23,1,2,1"}, "dirpick: --window 23,1,2,1: ROW must be 1 to 22\n"},
+        ParseCase{{"--screen", "80x25", "--window", "0,1,24,5"},
+                  "dirpick: --window 0,1,24,5: ROW must be 1 to 22\n"},
+        ParseCase{{"--screen", "80x25", "--window", "23,1,2,1"},
+                  "dirpick: --window 23,1,2,1: ROW must be 1 to 22\n"},
         // Five digits exceed the options' 16 bits: the message is about the number given.
         ParseCase{{"--screen", "80x25", "--window", "99999,1,1,1"},
                   "dirpick: --window 99999,1,1,1: ROW must be 1 to 22\n"},
@@ -149,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "dirpick: --window 1,1,24,65536: COLUMNS must be 1 to 5 when COL is 1\n"},
         ParseCase{{"--screen", "80x25", "--window", "25,1,1,1", "--frame", "none"},
                   "dirpick: --window 25,1,1,1: ROW must be 1 to 24\n"},
-        ParseCase{{"--screen", "80x25", "--window", "1,62,10,1"}, "dirpick: --window 1,62,10,1: COL must be 1 to 61\n"},
+        ParseCase{{"--screen", "80x25", "--window", "1,62,10,1"},
+                  "dirpick: --window 1,62,10,1: COL must be 1 to 61\n"},
         ParseCase{{"--screen", "80x25", "--window", "1,1,2,5"},
                   "dirpick: --window 1,1,2,5: ROWS must be 3 to 24 when ROW is 1\n"},
         ParseCase{{"--screen", "80x25", "--window", "5,1,21,5"},
@@ -264,6 +268,41 @@ TEST_F(StatusLine, TellsTheNameWhatItIsItsSizeAndTime) {
   }
 }
 
+// On a status line narrower than the name and all its details (a small screen), the time goes
+// first and then the size, so that the line still names the entry before it cuts the name.
+TEST_F(StatusLine, OnANarrowLineTheTimeAndThenTheSizeGoFirst) {
+  const auto file = [](std::string name, std::uint64_t size) {
+    command::EntryFacts facts;
+    facts.host_name = std::move(name);
+    facts.kind = "file";
+    facts.has_size = true;
+    facts.size = size;
+    facts.has_time = true;
+    facts.mtime = kMoment;
+    return facts;
+  };
+  const auto line = [](const std::string& left, const std::string& right, std::size_t width) {
+    return left + std::string(width - 1 - left.size() - right.size(), ' ') + right + " ";
+  };
+  struct Case {
+    command::EntryFacts facts;
+    std::size_t width;
+    std::string line;
+  };
+  const Case cases[] = {
+      {file("f151.txt", 0), 43, line(" f151.txt", "file  0 bytes  2026-12-24 09:30", 43)},
+      {file("f151.txt", 0), 42, line(" f151.txt", "file  0 bytes", 42)},
+      {file("f151.txt", 0), 25, line(" f151.txt", "file  0 bytes", 25)},
+      {file("f151.txt", 0), 24, line(" f151.txt", "file", 24)},
+      {file("Quarterly report 2026.pdf", 482'316), 31,
+       line(" 'Quarterly report 20...", "file", 31)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " " + c.facts.host_name);
+    EXPECT_EQ(command::StatusText(c.facts, c.width), c.line);
+  }
+}
+
 TEST_F(StatusLine, LooksAtTheHostEntryBehindTheName) {
   test_support::TempTree tree;
   std::string error;
@@ -371,9 +410,12 @@ TEST_F(CommandWalk, TheTitleIsTheFolderAsADosPathThatFitsTheBorder) {
       {{"--screen", "80x25", "--window", "1,1,5,2"}, "╔═╡ C:\\...\\CHARLIE1\\DELTA123 ╞════╗"},
       // One column leaves room for 13 characters: not even C:\...\DELTA123 fits.
       {{"--screen", "80x25", "--window", "1,1,5,1"}, "╔══════════════════╗"},
-      {{"--screen", "80x25", "--window", "1,1,5,1", "--title", "Pick \xc3\xa9"}, "╔═╡ Pick é ╞═══════╗"},
-      {{"--screen", "80x25", "--window", "1,1,5,1", "--title", "a title too long"}, "╔═╡ a title to... ╞╗"},
-      {{"--screen", "80x25", "--window", "1,1,5,1", "--title", "thirteen char"}, "╔═╡ thirteen char ╞╗"},
+      {{"--screen", "80x25", "--window", "1,1,5,1", "--title", "Pick \xc3\xa9"},
+       "╔═╡ Pick é ╞═══════╗"},
+      {{"--screen", "80x25", "--window", "1,1,5,1", "--title", "a title too long"},
+       "╔═╡ a title to... ╞╗"},
+      {{"--screen", "80x25", "--window", "1,1,5,1", "--title", "thirteen char"},
+       "╔═╡ thirteen char ╞╗"},
   };
 
   for (const Case& c : cases) {
