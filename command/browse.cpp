@@ -34,14 +34,15 @@ struct Place {
 // What the picker's hooks read and write: the context they are handed (PickerExtensions).
 struct WalkState {
   const Request* request = nullptr;
-  std::string came_from;       // the host name of the folder just left: the bar starts on it
-  std::string gone;            // the DOS name of an entry picked that was gone: the bar starts
-                               // on the next one
-  std::string gone_host;       // its host name, which places it in the long-name view
-  std::int64_t choosable = 0;  // entries listed in this folder besides ".."
-  bool first_folder = true;    // the folder the user gave is shown
-  Note note;                   // shown in the status line instead of the entry's facts once
-  ReadingWindow reading;       // the window of a slow listing, while it shows
+  std::string came_from;         // the host name of the folder just left: the bar starts on it
+  std::string gone;              // the DOS name of an entry picked that was gone: the bar starts
+                                 // on the next one
+  std::string gone_host;         // its host name, which places it in the long-name view
+  std::int64_t choosable = 0;    // entries listed in this folder besides ".."
+  bool first_folder = true;      // the folder the user gave is shown
+  Note note;                     // shown in the status line instead of the entry's facts once
+  ReadingWindow reading;         // the window of a slow listing, while it shows
+  const Place* place = nullptr;  // the folder shown, while its pick runs
 };
 
 // The walk a hook is called for.
@@ -239,6 +240,12 @@ bool GiveUpWhenSlow(void*, std::uint64_t, std::int64_t elapsed_ms) {
   return elapsed_ms < kSlowListingMs;
 }
 
+// A window laid out again at another size gets the title worked out for its new width.
+void Retitle(void* context, std::int16_t, dos::ShortString<255>& title) {
+  const WalkState& walk = WalkOf(context);
+  if (walk.place != nullptr) title = dos::ShortString<255>(TitleFor(*walk.request, *walk.place));
+}
+
 // The status line follows the bar: the host entry behind the name under it, with the hint of
 // the keys at its right end.
 void BarMoved(void* context, const dirpick::EntryInfo& entry) {
@@ -352,8 +359,10 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
     }
     walk.choosable = 0;
     dos::ShortString<12> name;
+    walk.place = &place;
     const std::int16_t result = dirpick::PickFile(
         name, dos::ShortString<255>(TitleFor(request, place)), "*.*", SearchAttributeOf(walk));
+    walk.place = nullptr;
     HideReadingWindow(walk.reading);  // a folder that showed none still read slowly
     const bool first_folder = walk.first_folder;
     walk.first_folder = false;
@@ -462,6 +471,7 @@ Outcome Browse(const Request& request) {
   extensions.StartHere = &StartHere;
   extensions.BeforeOpen = &BeforeOpen;
   extensions.BarMoved = &BarMoved;
+  extensions.Retitle = &Retitle;
   extensions.Keys[console::kScanF1] = &ShowKeys;
   if (request.choose_directory) extensions.Keys[console::kScanF2] = &ChooseFolderShown;
   extensions.KeepHostEntries = true;

@@ -173,6 +173,10 @@ struct PickerExtensions {
   // type-ahead jump). It may write screen cells outside the picker window (through
   // console::ScreenCells).
   void (*BarMoved)(void* Context, const EntryInfo& UnderBar) = nullptr;
+  // Called when a pick is laid out again at another size of the screen, with the number of name
+  // columns its window has now, before the window is drawn; it may put another title in Title
+  // (one that fits TitleRoom(Columns), say), which the window shows from then on.
+  void (*Retitle)(void* Context, std::int16_t Columns, dos::ShortString<255>& Title) = nullptr;
   // Handlers of extended keys by scan code; none: the picker's own action (or nothing).
   std::array<KeyHandler, 256> Keys{};
   // The run time keeps the listing of each pick (dos::SetKeepLastListing) and every entry's

@@ -120,6 +120,10 @@ void ChooseWindow() {
 void LayOutAgain(OpenPick& pick) {
   RestoreScreen();
   ChooseWindow();
+  const PickerExtensions& extensions = Extensions();
+  if (extensions.Retitle != nullptr) {
+    extensions.Retitle(extensions.Context, Options().Columns, pick.title);
+  }
   pick.columns = console::ScreenColumns();
   pick.rows = console::ScreenRows();
   const GridStart start = OpenGrid(pick.head, pick.cur, pick.count, pick.title);

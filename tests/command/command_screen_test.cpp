@@ -144,5 +144,26 @@ TEST_F(ScreenSession, AResizeLaysEverythingOutAgain) {
   ExpectResult(0, "f152.txt\n");
 }
 
+// The title is worked out again for a window laid out at another width: a --title that fits a
+// wide window whole is cut and marked on a narrow one, rather than left out.
+TEST_F(ScreenSession, TheTitleFollowsTheWindowsWidth) {
+  FixtureDir dir(Files());
+  const std::string title = "A TITLE OF FORTY CHARACTERS FOR THE TEST";
+  test_support::LaunchOptions run =
+      test_support::XtermRun({DIRPICK_COMMAND_PATH, "--title", title}, dir.Path());
+  run.rows = 30;
+  run.columns = 120;
+  run.capture_stdout = true;
+  Start(run);
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
+  EXPECT_NE(term_.RowText(0).find(title), std::string::npos) << term_.RowText(0);
+  ASSERT_TRUE(term_.Resize(12, 40));  // two name columns: room for 28 characters
+  term_.Settle(150ms, 2s);
+  EXPECT_NE(term_.RowText(0).find("A TITLE OF FORTY CHARACTE..."), std::string::npos)
+      << term_.RowText(0);
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kEsc));
+  ExpectHandedBack(ScreenUse::kAlternateLeft);
+}
+
 }  // namespace
 }  // namespace command_test
