@@ -140,7 +140,14 @@ int LongCellsOf(const EntryNode& node) {
   return node.Name.length + mark;
 }
 
+// Two plain nodes compare as their DOS names do, byte by byte: their host names are those names
+// in lower case, whose ASCII capitals the folded comparison sees, and no two entries of a
+// listing share a DOS name, so that no tie is left for their raw bytes to break. A folder of
+// such names, the most common, is checked for its order at the cost of a memcmp per name.
 bool LongLess(const EntryNode& a, const EntryNode& b) {
+  if (a.Variant != NodeVariant::kLong && b.Variant != NodeVariant::kLong) {
+    return a.Name.View() < b.Name.View();
+  }
   return CompareHostBytes(HostBytesOf(a), HostBytesOf(b)) < 0;
 }
 
