@@ -195,6 +195,18 @@ std::string Line(const std::string& left, const std::string& right) {
 // A moment shown in UTC: 24 December 2026, 09:30.
 constexpr std::int64_t kMoment = 1'798'104'600;
 
+// The facts of a file of this name and size, changed at kMoment.
+command::EntryFacts FileFacts(std::string name, std::uint64_t size) {
+  command::EntryFacts facts;
+  facts.host_name = std::move(name);
+  facts.kind = "file";
+  facts.has_size = true;
+  facts.size = size;
+  facts.has_time = true;
+  facts.mtime = kMoment;
+  return facts;
+}
+
 class StatusLine : public testing::Test {
  protected:
   void SetUp() override {
@@ -217,22 +229,12 @@ class StatusLine : public testing::Test {
 };
 
 TEST_F(StatusLine, TellsTheNameWhatItIsItsSizeAndTime) {
-  const auto file = [](std::string name, std::uint64_t size) {
-    command::EntryFacts facts;
-    facts.host_name = std::move(name);
-    facts.kind = "file";
-    facts.has_size = true;
-    facts.size = size;
-    facts.has_time = true;
-    facts.mtime = kMoment;
-    return facts;
-  };
   command::EntryFacts folder;
   folder.host_name = "src";
   folder.kind = "folder";
   folder.has_time = true;
   folder.mtime = kMoment;
-  command::EntryFacts link = file("notes", 912);
+  command::EntryFacts link = FileFacts("notes", 912);
   link.kind = "link to file";
   link.target = "meeting notes.txt";
   command::EntryFacts dangling;
@@ -248,19 +250,20 @@ TEST_F(StatusLine, TellsTheNameWhatItIsItsSizeAndTime) {
     std::string line;
   };
   const Case cases[] = {
-      {file("readme.txt", 0), Line(" readme.txt", "file  0 bytes  2026-12-24 09:30")},
-      {file("Quarterly report 2026.pdf", 482'316),
+      {FileFacts("readme.txt", 0), Line(" readme.txt", "file  0 bytes  2026-12-24 09:30")},
+      {FileFacts("Quarterly report 2026.pdf", 482'316),
        Line(" 'Quarterly report 2026.pdf'", "file  482,316 bytes  2026-12-24 09:30")},
       {folder, Line(" src", "folder  2026-12-24 09:30")},
       {link, Line(" notes", "link to file 'meeting notes.txt'  912 bytes  2026-12-24 09:30")},
       {dangling, Line(" gone", "link nowhere: No such file or directory")},
       {parent, Line(" ..", "parent folder")},
       // A name too long for the line is cut first, so that what it is always shows.
-      {file(std::string(100, 'n') + ".txt", 1'234'567'890),
+      {FileFacts(std::string(100, 'n') + ".txt", 1'234'567'890),
        Line(" " + std::string(30, 'n') + "...", " file  1,234,567,890 bytes  2026-12-24 09:30")},
       // Control bytes are quoted as ls quotes them; a character beyond code page 437 is '?'.
-      {file("a\nb", 1), Line(" 'a'$'\\n''b'", "file  1 byte  2026-12-24 09:30")},
-      {file("caf\xc3\xa9-\xe2\x82\xac", 2), Line(" caf\x82-?", "file  2 bytes  2026-12-24 09:30")},
+      {FileFacts("a\nb", 1), Line(" 'a'$'\\n''b'", "file  1 byte  2026-12-24 09:30")},
+      {FileFacts("caf\xc3\xa9-\xe2\x82\xac", 2),
+       Line(" caf\x82-?", "file  2 bytes  2026-12-24 09:30")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.facts.host_name);
@@ -271,16 +274,6 @@ TEST_F(StatusLine, TellsTheNameWhatItIsItsSizeAndTime) {
 // On a status line narrower than the name and all its details (a small screen), the time goes
 // first and then the size, so that the line still names the entry before it cuts the name.
 TEST_F(StatusLine, OnANarrowLineTheTimeAndThenTheSizeGoFirst) {
-  const auto file = [](std::string name, std::uint64_t size) {
-    command::EntryFacts facts;
-    facts.host_name = std::move(name);
-    facts.kind = "file";
-    facts.has_size = true;
-    facts.size = size;
-    facts.has_time = true;
-    facts.mtime = kMoment;
-    return facts;
-  };
   const auto line = [](const std::string& left, const std::string& right, std::size_t width) {
     return left + std::string(width - 1 - left.size() - right.size(), ' ') + right + " ";
   };
@@ -290,11 +283,11 @@ TEST_F(StatusLine, OnANarrowLineTheTimeAndThenTheSizeGoFirst) {
     std::string line;
   };
   const Case cases[] = {
-      {file("f151.txt", 0), 43, line(" f151.txt", "file  0 bytes  2026-12-24 09:30", 43)},
-      {file("f151.txt", 0), 42, line(" f151.txt", "file  0 bytes", 42)},
-      {file("f151.txt", 0), 25, line(" f151.txt", "file  0 bytes", 25)},
-      {file("f151.txt", 0), 24, line(" f151.txt", "file", 24)},
-      {file("Quarterly report 2026.pdf", 482'316), 31,
+      {FileFacts("f151.txt", 0), 43, line(" f151.txt", "file  0 bytes  2026-12-24 09:30", 43)},
+      {FileFacts("f151.txt", 0), 42, line(" f151.txt", "file  0 bytes", 42)},
+      {FileFacts("f151.txt", 0), 25, line(" f151.txt", "file  0 bytes", 25)},
+      {FileFacts("f151.txt", 0), 24, line(" f151.txt", "file", 24)},
+      {FileFacts("Quarterly report 2026.pdf", 482'316), 31,
        line(" 'Quarterly report 20...", "file", 31)},
   };
   for (const Case& c : cases) {
