@@ -323,12 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the normal one.
 TEST_F(CommandFaults, OnALargerTerminalTheScreenStandsInTheMiddle) {
   FixtureDir dir(std::vector<HostEntry>{{"readme.txt"}});
-  test_support::LaunchOptions run =
-      test_support::XtermRun({DIRPICK_COMMAND_PATH, "--screen", "80x25"}, dir.Path());
-  run.rows = 31;
-  run.columns = 100;
-  run.capture_stdout = true;
-  Start(run);
+  RunSized({"--screen", "80x25"}, dir.Path(), 31, 100);
   ASSERT_NO_FATAL_FAILURE(WaitForPicker());
   EXPECT_TRUE(term_.AltScreenActive());
   EXPECT_EQ(term_.RowText(2), "") << "above the screen";
@@ -355,7 +350,8 @@ TEST_F(CommandFaults, ExtraArgumentsAndHugeNumbersAreUsageErrors) {
   const Case cases[] = {
       {{"--version", "a", "b"}, "dirpick: --version takes no folder: a b\n" + try_help},
       {{"--shell", "bash", "zsh"}, "dirpick: --shell takes no folder: zsh\n" + try_help},
-      {{"--screen", "80x25", "--window", "99999,1,1,1"}, "dirpick: --window 99999,1,1,1: ROW must be 1 to 22\n"},
+      {{"--screen", "80x25", "--window", "99999,1,1,1"},
+       "dirpick: --window 99999,1,1,1: ROW must be 1 to 22\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -86,11 +86,7 @@ std::vector<HostEntry> Files() {
 // the status line takes, and as many name columns as fit, centred.
 TEST_F(ScreenSession, FillsTheTerminal) {
   FixtureDir dir(Files());
-  test_support::LaunchOptions run = test_support::XtermRun({DIRPICK_COMMAND_PATH}, dir.Path());
-  run.rows = 31;
-  run.columns = 100;  // 6 name columns, 95 cells, from the third column
-  run.capture_stdout = true;
-  Start(run);
+  RunSized({}, dir.Path(), 31, 100);  // 6 name columns, 95 cells, from the third column
   ASSERT_NO_FATAL_FAILURE(WaitForPicker());
   EXPECT_EQ(term_.RowText(0).find("\u2554"), 2u) << term_.RowText(0);
   EXPECT_NE(term_.RowText(29).find("\u255d"), std::string::npos) << term_.RowText(29);
@@ -104,12 +100,7 @@ TEST_F(ScreenSession, FillsTheTerminal) {
 // A fixed screen stands in the middle of a larger terminal, the window filling it.
 TEST_F(ScreenSession, AFixedScreenStandsInTheMiddle) {
   FixtureDir dir(Files());
-  test_support::LaunchOptions run =
-      test_support::XtermRun({DIRPICK_COMMAND_PATH, "--screen", "132x43"}, dir.Path());
-  run.rows = 50;
-  run.columns = 140;
-  run.capture_stdout = true;
-  Start(run);
+  RunSized({"--screen", "132x43"}, dir.Path(), 50, 140);
   ASSERT_NO_FATAL_FAILURE(WaitForPicker());
   // The screen at row 3, column 4; in it the window of 8 columns (125 cells) from column 4.
   EXPECT_EQ(term_.RowText(2), "") << "above the screen";
@@ -149,12 +140,7 @@ TEST_F(ScreenSession, AResizeLaysEverythingOutAgain) {
 TEST_F(ScreenSession, TheTitleFollowsTheWindowsWidth) {
   FixtureDir dir(Files());
   const std::string title = "A TITLE OF FORTY CHARACTERS FOR THE TEST";
-  test_support::LaunchOptions run =
-      test_support::XtermRun({DIRPICK_COMMAND_PATH, "--title", title}, dir.Path());
-  run.rows = 30;
-  run.columns = 120;
-  run.capture_stdout = true;
-  Start(run);
+  RunSized({"--title", title}, dir.Path(), 30, 120);
   ASSERT_NO_FATAL_FAILURE(WaitForPicker());
   EXPECT_NE(term_.RowText(0).find(title), std::string::npos) << term_.RowText(0);
   ASSERT_TRUE(term_.Resize(12, 40));  // two name columns: room for 28 characters

@@ -38,6 +38,18 @@ class CommandSession : public test_support::SessionTest {
     run.stdin_file = stdin_file;
     Start(run);
   }
+  // Starts dirpick with these arguments in dir on a terminal of rows x columns, its standard
+  // output captured.
+  void RunSized(const std::vector<std::string>& args, const std::string& dir, int rows,
+                int columns) {
+    std::vector<std::string> argv = {DIRPICK_COMMAND_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    test_support::LaunchOptions run = test_support::XtermRun(argv, dir);
+    run.rows = rows;
+    run.columns = columns;
+    run.capture_stdout = true;
+    Start(run);
+  }
   // Sends a key and lets the picker draw what it does.
   void Press(std::string_view key) {
     ASSERT_TRUE(term_.Send(key));
