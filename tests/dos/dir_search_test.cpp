@@ -460,6 +460,17 @@ class DirSearchGiveBackTest : public ::testing::Test {
     ASSERT_TRUE(tree_.Create("dos-give-back-", entries, &error)) << error;
     ASSERT_EQ(chdir(tree_.Path().c_str()), 0);
   }
+  // Runs the search to its end and checks that the listing kept gives the host names of its
+  // first and last entries.
+  void ExpectKeptToTheEnd(std::uint32_t listing, std::uint32_t first) {
+    while (FindNext(rec_) == kDosOk) {
+    }
+    std::string directory, host;
+    ASSERT_TRUE(KeptListingEntry(listing, first, directory, host));
+    EXPECT_EQ(host, host_names_[0]);
+    ASSERT_TRUE(KeptListingEntry(listing, first + kNames - 1, directory, host));
+    EXPECT_EQ(host, host_names_[kNames - 1]);
+  }
   void TearDown() override {
     FindClose(rec_);
     FindClose(copy_);
@@ -509,13 +520,7 @@ TEST_F(DirSearchGiveBackTest, KeepingFromTheStartStillGivesTheTableBack) {
   for (int i = 1; i < kNames - 10; ++i)
     ASSERT_EQ(FindNext(rec_), kDosOk);
   EXPECT_LT(internal::NameTableBytesInUse(), held / 2) << "the search held on to what it passed";
-  while (FindNext(rec_) == kDosOk) {
-  }
-  std::string directory, host;
-  ASSERT_TRUE(KeptListingEntry(listing, first, directory, host));
-  EXPECT_EQ(host, host_names_[0]);
-  ASSERT_TRUE(KeptListingEntry(listing, first + kNames - 1, directory, host));
-  EXPECT_EQ(host, host_names_[kNames - 1]);
+  ASSERT_NO_FATAL_FAILURE(ExpectKeptToTheEnd(listing, first));
 }
 
 TEST_F(DirSearchGiveBackTest, KeepingTurnedOnDuringASearchKeepsEveryEntry) {
@@ -525,13 +530,7 @@ TEST_F(DirSearchGiveBackTest, KeepingTurnedOnDuringASearchKeepsEveryEntry) {
   for (int i = 1; i < kNames - 10; ++i)
     ASSERT_EQ(FindNext(rec_), kDosOk);
   SetKeepLastListing(true);
-  while (FindNext(rec_) == kDosOk) {
-  }
-  std::string directory, host;
-  ASSERT_TRUE(KeptListingEntry(listing, first, directory, host));
-  EXPECT_EQ(host, host_names_[0]);
-  ASSERT_TRUE(KeptListingEntry(listing, first + kNames - 1, directory, host));
-  EXPECT_EQ(host, host_names_[kNames - 1]);
+  ASSERT_NO_FATAL_FAILURE(ExpectKeptToTheEnd(listing, first));
 }
 
 TEST(NameTemplateTest, MatchesNamesAsFindFirstWould) {
