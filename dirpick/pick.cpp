@@ -102,9 +102,12 @@ void ReportBar(OpenPick& pick) {
   extensions.BarMoved(extensions.Context, InfoOf(pick.cur));
 }
 
-// Chooses the window of the pick: the whole screen of the text mode in force with the additions'
-// WholeScreen, the options' window otherwise.
-void ChooseWindow() {
+// Chooses the window of the pick for the screen's size now, which the pick notes: the whole
+// screen of the text mode in force with the additions' WholeScreen, the options' window
+// otherwise.
+void ChooseWindow(OpenPick& pick) {
+  pick.columns = console::ScreenColumns();
+  pick.rows = console::ScreenRows();
   const PickerExtensions& extensions = Extensions();
   if (extensions.WholeScreen) {
     UseWholeScreen(extensions.KeptRows);
@@ -119,13 +122,11 @@ void ChooseWindow() {
 // draws beside the window when it does.
 void LayOutAgain(OpenPick& pick) {
   RestoreScreen();
-  ChooseWindow();
+  ChooseWindow(pick);
   const PickerExtensions& extensions = Extensions();
   if (extensions.Retitle != nullptr) {
     extensions.Retitle(extensions.Context, Options().Columns, pick.title);
   }
-  pick.columns = console::ScreenColumns();
-  pick.rows = console::ScreenRows();
   const GridStart start = OpenGrid(pick.head, pick.cur, pick.count, pick.title);
   pick.cur = start.Cur;
   pick.visible_count = start.VisibleCount;
@@ -218,9 +219,7 @@ std::int16_t PickFile(dos::ShortString<12>& FileName, dos::ShortString<255> Titl
         StartNameOfList().Empty() ? nullptr : FindPrefix(pick.head, 12, StartNameOfList());
     pick.count = count;
     pick.title = Title;
-    pick.columns = console::ScreenColumns();
-    pick.rows = console::ScreenRows();
-    ChooseWindow();
+    ChooseWindow(pick);
     const GridStart start = OpenGrid(pick.head, wanted, count, Title);
     pick.cur = start.Cur;
     pick.visible_count = start.VisibleCount;
