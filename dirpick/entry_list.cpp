@@ -163,11 +163,14 @@ LongNode* NewLongNode(const dos::SearchRec& rec, std::string_view host_name) {
 EntryNode* NewNode(const dos::SearchRec& rec) {
   EntryNode* node = nullptr;
   const std::string_view dos_name(rec.Name, strnlen(rec.Name, sizeof rec.Name));
-  std::string_view host_name;
-  if (list_state.long_names) host_name = dos::FoundHostName(rec);
   const bool keeps = list_state.keep_host_entries && dos::KeepsHostNameOf(rec);
-  if (list_state.long_names && !host_name.empty() &&
-      (keeps || !IsLowerDosName(host_name, dos_name))) {
+  // While the listing is kept, the search has already told which host names are the DOS name
+  // in lower case (those it does not keep), so that only the others are looked at.
+  std::string_view host_name;
+  if (list_state.long_names && (keeps || !list_state.keep_host_entries)) {
+    host_name = dos::FoundHostName(rec);
+  }
+  if (!host_name.empty() && (keeps || !IsLowerDosName(host_name, dos_name))) {
     node = NewLongNode(rec, host_name);
   } else if (keeps) {
     // A host name the run time does not keep is the DOS name in lower case: no number needed.
