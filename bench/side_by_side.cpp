@@ -206,9 +206,10 @@ struct PtySize {
 // Starts argv in a new pseudo-terminal of the given size (80x25 unless told) inside dir, its
 // standard output sent to /dev/null when asked; the run's pid is -1 when it could not be
 // started. The terminal type is fixed and no colour choice of the caller's environment (NO_COLOR,
-// COLORTERM) reaches the program, so that every run sends the same bytes.
+// COLORTERM) reaches the program, so that every run sends the same bytes; colorterm, when given,
+// is the COLORTERM the program sees.
 PtyRun StartInPty(const std::vector<std::string>& argv, const std::string& dir, bool stdout_null,
-                  PtySize pty = {}) {
+                  PtySize pty = {}, const char* colorterm = nullptr) {
   PtyRun run;
   winsize size{};
   size.ws_row = pty.rows;
@@ -224,6 +225,7 @@ PtyRun StartInPty(const std::vector<std::string>& argv, const std::string& dir, 
     setenv("TERM", kTerminalType, 1);
     unsetenv("NO_COLOR");
     unsetenv("COLORTERM");
+    if (colorterm != nullptr) setenv("COLORTERM", colorterm, 1);
     std::vector<char*> args;
     for (const std::string& a : argv)
       args.push_back(const_cast<char*>(a.c_str()));
@@ -618,12 +620,15 @@ struct ScreenCase {
   const char* view;  // as the table writes it
   const char* flag;  // the command's option for the view; empty for none
   PtySize size;
+  const char* colorterm = nullptr;  // COLORTERM as the terminal sets it; none when null
 };
 constexpr ScreenCase kScreenCases[] = {
     {"8.3 names", "", {25, 80}},
     {"8.3 names", "", {60, 200}},
     {"long names (`-l`)", "-l", {25, 80}},
     {"long names (`-l`)", "-l", {60, 200}},
+    {"8.3 names, exact colours (`COLORTERM=truecolor`)", "", {25, 80}, "truecolor"},
+    {"8.3 names, exact colours (`COLORTERM=truecolor`)", "", {60, 200}, "truecolor"},
 };
 
 // One run of the command for a case: the seconds to its first frame, harness included, the
@@ -633,7 +638,7 @@ void ProbeScreenOnce(const Programs& programs, const std::string& dir, const Scr
   std::vector<std::string> argv = {programs.command};
   if (*c.flag != '\0') argv.emplace_back(c.flag);
   seconds = frame_bytes = move_bytes = -1;
-  PtyRun run = StartInPty(argv, dir, false, c.size);
+  PtyRun run = StartInPty(argv, dir, false, c.size, c.colorterm);
   if (run.pid < 0) return;
   const auto deadline = run.start + kRunLimit;
   if (ReadUntil(run, kBarMarker, deadline)) {
@@ -1102,7 +1107,8 @@ void PrintCommand(std::FILE* out, const Figures& f) {
 void PrintScreens(std::FILE* out, const Figures& f) {
   const double ls_net = Net(f.screen_ls_s, f.screen_harness_s);
   std::fprintf(out,
-               "\nThe command in its two views on two terminals (the window filling each) in "
+               "\nThe command in its two views on two terminals (the window filling each), and "
+               "in the exact VGA colours it draws where the terminal says it has 24-bit colour, in "
                "the folder of %s plain entries: the first frame net, against `ls -U` of the "
                "folder, medians of %d interleaved runs (`/bin/true` %s, `ls -U` %s net); the "
                "bytes up to the first frame at rest, and of one Right until the output "
@@ -1133,6 +1139,11 @@ void PrintScreens(std::FILE* out, const Figures& f) {
         move >= 0 ? Count(static_cast<std::int64_t>(move)).c_str() : "—",
         Verdict(move >= 0, move >= 0 && move <= static_cast<double>(kBarMoveGoal)).c_str());
   }
+  std::fprintf(out,
+               "\nIn the exact colours each change of colour is a 24-bit SGR sequence of 31 to 37 "
+               "bytes (`CSI 38;2;R;G;B;48;2;R;G;Bm`) where the palette's is 8 (`CSI 30;47m`); a "
+               "bar move changes colour twice, the name that loses the bar and the one that "
+               "gets it.\n");
 }
 
 // Writes the table of the keys' answers, the command against the driver, and the command's

@@ -124,6 +124,42 @@ TEST_F(ScreensTest, TheWholeScreenIsTheWindow) {
   }
 }
 
+// On every size the bar starts on the first name, type-ahead walks it far beyond the first
+// page, the rows scroll so that it stays in view and the typed text's echo stands on the bottom
+// border.
+TEST_F(ScreensTest, OnEverySizeTheBarScrollsIntoViewWithTheEcho) {
+  struct Case {
+    int columns, rows;
+    int col;  // the window's first column, as in TheWholeScreenIsTheWindow
+  };
+  const Case cases[] = {{40, 12, 3}, {80, 25, 1}, {132, 43, 4}, {255, 255, 6}};
+  EnterDirectory(Files(5000));  // more than a page of 252 rows by 16 names
+  UseWholeScreen();
+  for (const Case& c : cases) {
+    ASSERT_TRUE(console::SetTextMode(c.columns, c.rows));
+    const std::string size = std::to_string(c.columns) + "x" + std::to_string(c.rows);
+    int looked = 0;
+    console::SetKeyWaitHook([&] {
+      const std::string screen = console::ScreenText();
+      if (console::KeysLeft() == 4) {  // the first frame
+        ++looked;
+        EXPECT_NE(screen.find("\u25baF1000.TXT\u25c4"), std::string::npos) << size;
+      }
+      if (console::KeysLeft() == 1) {  // after "f59"
+        ++looked;
+        EXPECT_NE(screen.find("\u25baF5900.TXT\u25c4"), std::string::npos) << size << screen;
+        EXPECT_EQ(screen.find("F1000.TXT"), std::string::npos) << size << ": not scrolled";
+        EXPECT_NE(Shown(c.col + 2, c.rows - 1, c.col + 8, c.rows - 1).find("F59"),
+                  std::string::npos)
+            << size << ": " << Shown(1, c.rows - 1, c.columns, c.rows - 1);
+      }
+    });
+    EXPECT_EQ(Pick("f59\x1b"), dirpick::PickCancelled) << size;
+    console::SetKeyWaitHook({});
+    EXPECT_EQ(looked, 2) << size;
+  }
+}
+
 // A new size of the screen while the pick runs lays the window out again at once: larger and
 // smaller, the bar stays on its entry and in view, the typed text's echo stays, BarMoved hears
 // of the entry again, and the pick goes on where it was.
