@@ -104,8 +104,10 @@ TableCursor PlaceInTable(OpenSearch& search, std::uint32_t i) {
 }
 
 // True when an entry's host name is its DOS name in lower case, so that a kept listing need not
-// hold it: a plain lower-case 8.3 name that claimed itself.
+// hold it: a plain lower-case 8.3 name that claimed itself. In a table of nothing but such
+// names, as the numbering found, every entry is one.
 bool HostNameIsLowerDosName(const NameTable& table, const TableCursor& at) {
+  if (table.all_lower_short) return true;
   return table.tails[at.entry] == internal::kClaimsOwnName &&
          internal::IsLowerCaseShortName(internal::HostNameUnder(table, at));
 }

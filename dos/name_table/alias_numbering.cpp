@@ -291,7 +291,8 @@ void AssignDosNames(NameTable& table) {
   table.tail_bytes = std::size_t{table.count} * 4;
   table.tails = static_cast<std::uint32_t*>(MapFixedRegion(table.tail_bytes));
   if (table.count == 0) return;
-  if (AllLowerCaseShortNames(table)) {
+  table.all_lower_short = AllLowerCaseShortNames(table);
+  if (table.all_lower_short) {
     // No two entries can claim one name, and none needs an alias: no set of names is needed.
     std::fill(table.tails, table.tails + table.count, kClaimsOwnName);
     return;

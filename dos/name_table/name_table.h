@@ -32,6 +32,7 @@ struct NameTable {
   std::uint32_t* tails = nullptr;    // per entry: kClaimsOwnName, an alias tail, or kNoDosName
   std::size_t tail_bytes = 0;        // bytes of the tails mapping
   std::uint32_t count = 0;           // entries
+  bool all_lower_short = false;      // every host name is a lower-case 8.3 name (AssignDosNames)
   std::uint32_t released_below = 0;  // entries below this one are given back: none, when 0
   std::size_t pool_returned = 0;     // bytes from the start of each mapping given back
   std::size_t mark_returned = 0;
