@@ -103,9 +103,13 @@ class BackgroundSignals : public DriverFixture, public testing::WithParamInterfa
     ExpectEndedBySigterm();
   }
   // Checks that the job ended by SIGTERM, as the shell's wait for its process tells (the shell
-  // remembers the status of a process it has reaped).
+  // remembers the status of a process it has reaped). Until the shell has noted the end, its
+  // table may still hold the job as stopped, and wait then answers at once with the stop
+  // signal's status (148 to 150), so the wait is asked again a while.
   void ExpectEndedBySigterm() {
-    Type("wait " + std::to_string(job_) + "; echo \"status $?\"");
+    const std::string pid = std::to_string(job_);
+    Type("for i in $(seq 100); do wait " + pid +
+         "; s=$?; case $s in 148|149|150) sleep 0.05;; *) break;; esac; done; echo \"status $s\"");
     EXPECT_EQ(WaitForMatch(R"(status (\d+))"), "143");
   }
 
