@@ -2,6 +2,7 @@
 // kind, for the name table, and the quick question whether a search would find anything at all,
 // which stops at the first entry it would list.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,7 +151,15 @@ bool ListingWatched() {
 ListingRead ReadListingWatched(const std::string& host_directory, const ListingVisit& visit) {
   auto job = std::make_shared<ListingJob>();
   job->directory = host_directory;
+  // The worker is born with every signal blocked, so that the program's handlers (the break,
+  // a stop, an ending signal) always run on the thread that owns the terminal, never on one
+  // that is reading or that a given-up reading has left behind.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
   std::thread(RunListingJob, job).detach();
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   const auto start = std::chrono::steady_clock::now();
   auto next_watch = start + std::chrono::milliseconds(kWatchEveryMs);
   std::string taken;

@@ -102,15 +102,22 @@ class BackgroundSignals : public DriverFixture, public testing::WithParamInterfa
         << "\nnow:              " << test_support::DescribeTermios(term_.TermiosNow());
     ExpectEndedBySigterm();
   }
-  // Checks that the job ended by SIGTERM, as the shell's wait for its process tells (the shell
-  // remembers the status of a process it has reaped). Until the shell has noted the end, its
-  // table may still hold the job as stopped, and wait then answers at once with the stop
-  // signal's status (148 to 150), so the wait is asked again a while.
+  // Checks that the job ended by SIGTERM, as the shell tells. Its wait for the process answers
+  // 143 once the shell has noted the end; until then its table may still hold the job as
+  // stopped, and wait answers at once with the stop signal's status (148 to 150), so it is
+  // asked again a while. A job that was not started with & is forgotten once the shell has
+  // reported its end (wait then answers 127): that report is then on the screen and names the
+  // signal.
   void ExpectEndedBySigterm() {
     const std::string pid = std::to_string(job_);
     Type("for i in $(seq 100); do wait " + pid +
          "; s=$?; case $s in 148|149|150) sleep 0.05;; *) break;; esac; done; echo \"status $s\"");
-    EXPECT_EQ(WaitForMatch(R"(status (\d+))"), "143");
+    const std::string status = WaitForMatch(R"(status (\d+))");
+    if (status == "127") {
+      EXPECT_NE(term_.ScreenText().find("Terminated"), std::string::npos) << term_.ScreenText();
+    } else {
+      EXPECT_EQ(status, "143") << term_.ScreenText();
+    }
   }
 
   FixtureDir dir_{kFiles};
@@ -160,6 +167,9 @@ TEST_P(BackgroundSignals, SentOnWithBgEndsOnKill) {
   const termios shell_modes = term_.TermiosNow();
   Type("kill %1");
   ASSERT_NO_FATAL_FAILURE(WaitForState("ZX"));
+  // The shell runs the line in the modes it found and takes its own again before its next
+  // prompt.
+  ASSERT_FALSE(WaitForMatch(R"(kill %1\n(?:[^\n]*\n)*?(\$))").empty());
   EXPECT_TRUE(test_support::SameTermios(shell_modes, term_.TermiosNow()));
   ExpectEndedBySigterm();
 }
