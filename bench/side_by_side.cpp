@@ -57,7 +57,7 @@ constexpr int kQuietMs = 250;     // output resting this long: a frame has been 
 constexpr int kProbeRuns = 3;     // runs of the memory and byte probes, median taken
 constexpr int kKeyRuns = 7;       // runs of the keys in the largest folder, and its memory
 constexpr int kColdRuns = 5;      // runs with the page cache dropped before each program
-constexpr int kCommandRuns = 11;  // runs of the command's two figures
+constexpr int kCommandRuns = 21;  // runs of the command's figures: a few ms over a shared machine's noise
 constexpr std::int64_t kStatEntries = 10000;      // the directory the stat calls are counted in
 constexpr std::int64_t kCommandEntries = 100000;  // the folder the command is timed on
 // The two kinds of names every size is measured with, in the order the tables list them.

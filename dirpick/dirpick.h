@@ -146,6 +146,11 @@ struct EntryInfo {
 // Returned by a key handler to let the pick go on. A program that ends picks with result codes
 // of its own (through its key handlers) spells them like the picker's: PickFolderShown.
 inline constexpr std::int16_t PickGoesOn = -32768;
+// Returned by a key handler (or TypedKey) to let the pick go on with the bar moved on to the
+// next entry, as Right moves it (it stays on the last).
+inline constexpr std::int16_t PickGoesOnNext = -32767;
+// Returned by the additions' TypedKey to leave the key to the picker's own action.
+inline constexpr std::int16_t PickOwnAction = -32766;
 
 // A handler of an extended key: runs when that key is pressed in a pick, in place of the picker's
 // own action for the key, with the additions' Context and the entry under the bar. It may draw
@@ -179,6 +184,11 @@ struct PickerExtensions {
   void (*Retitle)(void* Context, std::int16_t Columns, dos::ShortString<255>& Title) = nullptr;
   // Handlers of extended keys by scan code; none: the picker's own action (or nothing).
   std::array<KeyHandler, 256> Keys{};
+  // Called for every ordinary key (its character code: a letter, Tab 09h, Ctrl+G 07h, Enter
+  // 0Dh, Esc 1Bh) before the picker acts on it, with the entry under the bar. It returns
+  // PickOwnAction to leave the key to the picker, or takes the key's place as a KeyHandler
+  // does: PickGoesOn, PickGoesOnNext, or a result code that ends the pick.
+  std::int16_t (*TypedKey)(void* Context, std::uint8_t Key, const EntryInfo& UnderBar) = nullptr;
   // The run time keeps the listing of each pick (dos::SetKeepLastListing) and every entry's
   // EntryInfo names its place there, so that HostNameOf finds its host name while the pick runs
   // and after it, until the next directory search ends.

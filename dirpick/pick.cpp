@@ -76,13 +76,22 @@ void ActOnMouse(OpenPick& pick) {
   }
 }
 
+// Acts on what a program's handler of a key returned: the pick goes on, with the bar moved to
+// the next entry for PickGoesOnNext, or ends with the handler's result.
+void FollowHandler(OpenPick& pick, std::int16_t handled) {
+  if (handled == PickGoesOnNext) {
+    if (pick.cur->Next != nullptr) pick.cur = MoveForward(pick.cur, 1);
+  } else if (handled != PickGoesOn) {
+    EndWithEntry(pick, handled);
+  }
+}
+
 // The additions' part of the key loop: a program's handler for an extended key, which takes the
 // key's place and may end the pick, and the mouse. True when the additions took the key.
 bool TakenByAdditions(OpenPick& pick, std::uint8_t scan) {
   const PickerExtensions& extensions = Extensions();
   if (extensions.Keys[scan] != nullptr) {
-    const std::int16_t handled = extensions.Keys[scan](extensions.Context, InfoOf(pick.cur));
-    if (handled != PickGoesOn) EndWithEntry(pick, handled);
+    FollowHandler(pick, extensions.Keys[scan](extensions.Context, InfoOf(pick.cur)));
     return true;
   }
   if (scan == console::kScanMouse && extensions.Mouse) {
@@ -182,6 +191,19 @@ void ActOnExtendedKey(OpenPick& pick, std::uint8_t scan) {
 // Every ordinary key, Enter and Esc too, then redraws the echo and repeats the lookup; the name
 // Enter took stays the one under the bar when it was pressed.
 void ActOnOrdinaryKey(OpenPick& pick, std::uint8_t key) {
+  const PickerExtensions& extensions = Extensions();
+  if (extensions.TypedKey != nullptr) {
+    const std::int16_t handled = extensions.TypedKey(extensions.Context, key, InfoOf(pick.cur));
+    if (handled != PickOwnAction) {
+      FollowHandler(pick, handled);
+      // A handler that read keys may have taken a new size of the screen for one.
+      if (!pick.done &&
+          (console::ScreenColumns() != pick.columns || console::ScreenRows() != pick.rows)) {
+        LayOutAgain(pick);
+      }
+      return;
+    }
+  }
   switch (key) {
     case kKeyEnter:
       EndWithEntry(pick, PickSelected);

@@ -1,6 +1,7 @@
 // The picker's additions for other programs: an admission filter, directories marked, the bar
-// started on a chosen entry, the bar's moves reported, handlers of extended keys, host entries
-// kept for look-ups, and the mouse. Without them the picker is the one the other tests show.
+// started on a chosen entry, the bar's moves reported, handlers of extended and ordinary keys,
+// host entries kept for look-ups, and the mouse. Without them the picker is the one the other
+// tests show.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -89,6 +90,18 @@ std::int16_t SearchAnotherFolder(void* context, const dirpick::EntryInfo& entry)
   }
   hooks.found.push_back(dirpick::HostNameOf(entry, directory, hooks.host_under_bar));
   return dirpick::PickGoesOn;
+}
+
+// Takes Tab as a key that moves the bar on, 'r' as a key that does nothing, and 'z' as one that
+// ends the pick with 7; leaves every other key to the picker. Notes each key it is given.
+std::int16_t TakeSomeKeys(void* context, std::uint8_t key, const dirpick::EntryInfo& entry) {
+  HookRecord& hooks = HooksOf(context);
+  ++hooks.key_calls;
+  hooks.key_saw = entry.Name.Str();
+  if (key == '\t') return dirpick::PickGoesOnNext;
+  if (key == 'r') return dirpick::PickGoesOn;
+  if (key == 'z') return 7;
+  return dirpick::PickOwnAction;
 }
 
 class ExtensionsTest : public PickerFixture {
@@ -237,6 +250,34 @@ TEST_F(ExtensionsTest, KeyHandlersTakeTheKeysPlaceAndMayEndThePick) {
   EXPECT_EQ(Pick("{R}{R}{F2}"), 3);
   EXPECT_EQ(name_, std::string_view("LONGDI~1"));
   EXPECT_EQ(dirpick::PickedEntry().Name, std::string_view("LONGDI~1"));
+}
+
+// TypedKey hears every ordinary key first: it may leave the key to the picker (type-ahead,
+// Enter), take it, move the bar on (never past the last entry) or end the pick.
+TEST_F(ExtensionsTest, TypedKeyTakesOrLeavesEachOrdinaryKey) {
+  EnterTree(kTree);  // . .. LONGDI~1 LONGFI~1.TXT README.TXT SUB
+  dirpick::PickerExtensions extensions;
+  extensions.TypedKey = &TakeSomeKeys;
+  SetExtensions(extensions);
+  struct Case {
+    const char* script;
+    std::int16_t result;
+    const char* name;
+    int key_calls;
+  };
+  const Case cases[] = {
+      {"\t\t\r", dirpick::PickSelected, "LONGDI~1", 3},  // Tab moves on, Enter is the picker's
+      {"r\r", dirpick::PickSelected, ".", 2},            // 'r' taken: no jump to README.TXT
+      {"su\r", dirpick::PickSelected, "SUB", 3},         // type-ahead as always
+      {"s\t\t\r", dirpick::PickSelected, "SUB", 4},      // the bar stays on the last entry
+      {"\tz", 7, "..", 2},                               // the handler's result ends the pick
+  };
+  for (const Case& c : cases) {
+    hooks = HookRecord{};
+    EXPECT_EQ(Pick(c.script), c.result) << c.script;
+    EXPECT_EQ(name_, std::string_view(c.name)) << c.script;
+    EXPECT_EQ(hooks.key_calls, c.key_calls) << c.script;
+  }
 }
 
 TEST_F(ExtensionsTest, KeptHostEntriesGiveTheHostNameBehindAnAlias) {
