@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "command/panels.h"
+#include "command/save.h"
 #include "console/console.h"
 #include "dirpick/print_path.h"
 #include "dirpick_version.h"
@@ -18,11 +19,13 @@ namespace {
 
 constexpr std::string_view kTryHelp = "Try 'dirpick --help' for more information.\n";
 
-// The option names and whether they take a value.
+// The option names and whether they take a value: always (as the next argument or after '='),
+// or, for an optional one, only after '='.
 struct KnownOption {
   char short_name;  // 0: none
   std::string_view long_name;
   bool takes_value;
+  bool optional_value = false;  // the value may follow '=' and may be left out
 };
 
 constexpr KnownOption kOptions[] = {
@@ -30,6 +33,7 @@ constexpr KnownOption kOptions[] = {
     {'0', "print0", false},    {0, "mouse", false},  {0, "window", true},  {0, "colors", true},
     {0, "frame", true},        {0, "title", true},   {0, "shell", true},   {'h', "help", false},
     {0, "version", false},     {0, "palette", true}, {'l', "long", false}, {0, "screen", true},
+    {0, "save", false, true},
 };
 
 // A value as it appears in a message: quoted the way ls shows names, so that no byte of it can
@@ -205,6 +209,14 @@ bool SetOption(std::string_view name, std::string_view value, Request& request,
     }
     request.action = Request::Action::kShell;
     request.shell = value;
+  } else if (name == "save") {
+    if (value.size() > kSaveNameCapacity) {
+      error = "dirpick: " + flag + ": the name may hold at most " +
+              std::to_string(kSaveNameCapacity) + " bytes\n";
+      return false;
+    }
+    request.save = true;
+    request.save_name = value;
   } else if (name == "palette") {
     if (value == "vga") {
       request.palette = Request::Palette::kVga;
@@ -242,7 +254,8 @@ bool CheckWindow(const Request& request, int columns, int screen_rows, std::stri
   const dirpick::PickerOptions& window = request.window;
   const int row = window.Row;
   const int col = window.Col;
-  const int last_row = screen_rows - 1;  // the window's lowest row may be, above the status line
+  // The window's lowest row may be, above the status line and with --save the name field.
+  const int last_row = screen_rows - 1 - (request.save ? 1 : 0);
   const std::string value = !request.window_given.empty()
                                 ? request.window_given
                                 : std::to_string(row) + "," + std::to_string(col) + "," +
@@ -300,6 +313,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, Request& request, st
       const std::string_view name = body.substr(0, equals);
       const KnownOption* known = std::ranges::find(kOptions, name, &KnownOption::long_name);
       if (known == std::end(kOptions)) return usage("dirpick: unknown option " + Shown(arg) + "\n");
+      if (known->optional_value) {
+        const std::string_view value = equals != body.npos ? body.substr(equals + 1) : "";
+        if (!SetOption(name, value, request, error)) return false;
+        continue;
+      }
       if (!known->takes_value) {
         if (equals != body.npos) {
           return usage("dirpick: --" + std::string(name) + " takes no value\n");
@@ -346,6 +364,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, Request& request, st
     for (const std::string& folder : folders)
       line += " " + Shown(folder);
     return usage(line + "\n");
+  }
+  if (request.save && request.choose_directory) {
+    return usage("dirpick: --save chooses a file's name; it cannot go with -d\n");
   }
   if (!folders.empty()) request.directory = folders.front();
   if (request.directory.empty()) return usage("dirpick: the folder name is empty\n");
