@@ -417,16 +417,25 @@ current folder) and print its path on standard output.
       --shell SHELL    print a snippet for bash, zsh or fish that binds Alt-I to
                        insert a picked path, quoted, at the command line's
                        cursor
+      --save[=NAME]    choose where to save a file: open its folder and type its
+                       name in the field under the window, which starts with
+                       NAME and takes the name of each file the bar moves onto;
+                       print the folder shown and that name. A name with '/',
+                       '.', '..' or none is refused; replacing a file asks
+                       first. Not with -d
   -h, --help           show this help and exit
       --version        show the version and exit
 
 Keys: the arrows move the bar and PgUp, PgDn a page; letters jump to the first
 name that starts with them (Backspace takes one back); Enter picks a file or
 opens a folder (.. goes up); F2 picks the folder shown (with -d); F1 shows the
-keys; Esc cancels. The line under the window tells the host name, kind, size
-and time of the entry under the bar. The path printed is the host's own name
-behind a DOS name, quoted as ls quotes names when standard output is a
-terminal, byte for byte otherwise; a relative one that would begin with '-'
+keys; Esc cancels. With --save the characters typed go to the name field,
+Backspace takes one off and Enter saves; Tab gives the keys to the list
+(letters jump, Enter opens a folder or saves over the file) and back; F2
+saves wherever the bar stands. The line under the window tells the host name,
+kind, size and time of the entry under the bar. The path printed is the host's
+own name behind a DOS name, quoted as ls quotes names when standard output is
+a terminal, byte for byte otherwise; a relative one that would begin with '-'
 begins with './'.
 
 Exit status: 0 when a path was printed; 1 when cancelled, or when DIR holds

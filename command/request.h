@@ -47,8 +47,8 @@ struct Request {
   std::string save_name;
 };
 
-// Whether --window fits a screen of columns x rows above the status line, with at least one
-// row of names; false with the usage message in error. Without --window the window is the whole
+// Whether --window fits a screen of columns x rows above the status line (and with --save the
+// name field), with at least one row of names; false with the usage message in error. Without --window the window is the whole
 // screen above the status line and always fits.
 bool CheckWindow(const Request& request, int columns, int rows, std::string& error);
 

@@ -98,6 +98,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {xterm::kTab, xterm::kEnter, "n", "2", xterm::kEnter},
                  0,
                  "old.txt2\n"},
+        // A double click on OLD.TXT (column 19) gives its name to the field and saves nothing
+        // yet; Enter then asks before replacing it.
+        SaveCase{"DoubleClickTakesTheName",
+                 {"--save=n.txt", "--mouse"},
+                 {"\x1b[<0;20;2M\x1b[<0;20;2m\x1b[<0;20;2M\x1b[<0;20;2m", xterm::kEnter, "n", "2",
+                  xterm::kEnter},
+                 0,
+                 "old.txt2\n"},
+        SaveCase{"CtrlCInTheQuestion", {"--save=old.txt"}, {xterm::kEnter, xterm::kCtrlC}, 130, ""},
         SaveCase{"EscInTheField", {"--save=n.txt"}, {xterm::kEsc}, 1, ""},
         SaveCase{"EscInTheList", {"--save=n.txt"}, {xterm::kTab, xterm::kEsc}, 1, ""}),
     [](const testing::TestParamInfo<SaveCase>& info) { return info.param.name; });
