@@ -279,8 +279,20 @@ std::int16_t ShowKeys(void* context, const dirpick::EntryInfo&) {
   const Request& request = *WalkOf(context).request;
   ShowHelpWindow(static_cast<std::uint8_t>(request.window.NormalAttr),
                  static_cast<std::uint8_t>(request.window.BarAttr), request.choose_directory,
-                 request.mouse, request.long_names);
+                 request.mouse, request.long_names, request.cursor);
   return dirpick::PickGoesOn;
+}
+
+// Ctrl-G, the byte 07h: the help key besides F1, for desktop terminals that keep F1 for their
+// own help. No DOS name holds a control character and type-ahead never takes one, so it is never
+// part of a name typed.
+constexpr std::uint8_t kHelpKey = 0x07;
+
+// The ordinary keys the command takes before the picker: Ctrl-G shows the window of keys as F1
+// does; every other key is the picker's.
+std::int16_t TypedKey(void* context, std::uint8_t key, const dirpick::EntryInfo& under_bar) {
+  if (key == kHelpKey) return ShowKeys(context, under_bar);
+  return dirpick::PickOwnAction;
 }
 
 // F2 with --directory: the folder shown is the choice.
@@ -473,6 +485,7 @@ Outcome Browse(const Request& request) {
   extensions.BarMoved = &BarMoved;
   extensions.Retitle = &Retitle;
   extensions.Keys[console::kScanF1] = &ShowKeys;
+  extensions.TypedKey = &TypedKey;
   if (request.choose_directory) extensions.Keys[console::kScanF2] = &ChooseFolderShown;
   extensions.KeepHostEntries = true;
   extensions.MarkDirectories = true;
@@ -481,6 +494,7 @@ Outcome Browse(const Request& request) {
   extensions.KeptRows = 1;  // the status line
   extensions.Mouse = request.mouse;
   extensions.LongNames = request.long_names;
+  extensions.CursorOnBar = request.cursor;
   dirpick::SetPickerExtensions(extensions);
   dos::SetListingWatch(&WatchListing, &walk);
   outcome = WalkFolders(walk, place);
