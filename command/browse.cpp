@@ -310,8 +310,20 @@ std::int16_t ShowKeys(void* context, const dirpick::EntryInfo&) {
   const Request& request = *WalkOf(context).request;
   ShowHelpWindow(static_cast<std::uint8_t>(request.window.NormalAttr),
                  static_cast<std::uint8_t>(request.window.BarAttr), request.choose_directory,
-                 request.mouse, request.long_names, request.save);
+                 request.mouse, request.long_names, request.cursor, request.save);
   return dirpick::PickGoesOn;
+}
+
+// Ctrl-G, the byte 07h: the help key besides F1, for desktop terminals that keep F1 for their
+// own help. No DOS name holds a control character and type-ahead never takes one, so it is never
+// part of a name typed.
+constexpr std::uint8_t kHelpKey = 0x07;
+
+// The ordinary keys the command takes before the picker: Ctrl-G shows the window of keys as F1
+// does; every other key is the picker's.
+std::int16_t TypedKey(void* context, std::uint8_t key, const dirpick::EntryInfo& under_bar) {
+  if (key == kHelpKey) return ShowKeys(context, under_bar);
+  return dirpick::PickOwnAction;
 }
 
 // Shows a line of --save on the status line in place of the entry's facts, until the bar moves.
@@ -356,13 +368,14 @@ std::int16_t SaveFromAnyFocus(void* context, const dirpick::EntryInfo&) {
 // The keys of --save: Tab gives the keys to the list or back to the field. While the field has
 // them, Enter saves and the typed characters edit the name; while the list has them, Enter on a
 // file saves under its name and every other key is the picker's (type-ahead, Enter opening a
-// folder). Esc cancels from both.
+// folder). Esc cancels from both, and Ctrl-G shows the keys from both.
 std::int16_t SaveKey(void* context, std::uint8_t key, const dirpick::EntryInfo& entry) {
   constexpr std::uint8_t kKeyTab = 0x09;
   constexpr std::uint8_t kKeyEnter = 0x0D;
   constexpr std::uint8_t kKeyEsc = 0x1B;
   WalkState& walk = WalkOf(context);
   SaveField& field = walk.save;
+  if (key == kHelpKey) return ShowKeys(context, entry);
   if (key == kKeyEsc) return dirpick::PickOwnAction;
   if (key == kKeyTab) {
     field.list_focus = !field.list_focus;
@@ -584,6 +597,7 @@ Outcome Browse(const Request& request) {
   extensions.BarMoved = &BarMoved;
   extensions.Retitle = &Retitle;
   extensions.Keys[console::kScanF1] = &ShowKeys;
+  extensions.TypedKey = &TypedKey;
   if (request.choose_directory) extensions.Keys[console::kScanF2] = &ChooseFolderShown;
   if (request.save) {
     walk.save.name = request.save_name;
@@ -597,6 +611,7 @@ Outcome Browse(const Request& request) {
   extensions.KeptRows = request.save ? 2 : 1;  // the status line, and the name field
   extensions.Mouse = request.mouse;
   extensions.LongNames = request.long_names;
+  extensions.CursorOnBar = request.cursor;
   dirpick::SetPickerExtensions(extensions);
   dos::SetListingWatch(&WatchListing, &walk);
   outcome = WalkFolders(walk, place);

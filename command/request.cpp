@@ -29,11 +29,12 @@ struct KnownOption {
 };
 
 constexpr KnownOption kOptions[] = {
-    {'d', "directory", false}, {'a', "all", false},  {0, "mask", true},    {0, "absolute", false},
-    {'0', "print0", false},    {0, "mouse", false},  {0, "window", true},  {0, "colors", true},
-    {0, "frame", true},        {0, "title", true},   {0, "shell", true},   {'h', "help", false},
-    {0, "version", false},     {0, "palette", true}, {'l', "long", false}, {0, "screen", true},
-    {0, "save", false, true},
+    {'d', "directory", false}, {'a', "all", false},    {0, "mask", true},
+    {0, "absolute", false},    {'0', "print0", false}, {0, "mouse", false},
+    {0, "window", true},       {0, "colors", true},    {0, "frame", true},
+    {0, "title", true},        {0, "shell", true},     {'h', "help", false},
+    {0, "version", false},     {0, "palette", true},   {'l', "long", false},
+    {0, "screen", true},       {0, "cursor", false},   {0, "save", false, true},
 };
 
 // A value as it appears in a message: quoted the way ls shows names, so that no byte of it can
@@ -238,6 +239,7 @@ void SetFlag(std::string_view name, Request& request) {
   if (name == "print0") request.print0 = true;
   if (name == "mouse") request.mouse = true;
   if (name == "long") request.long_names = true;
+  if (name == "cursor") request.cursor = true;
   if (name == "help") request.action = Request::Action::kHelp;
   if (name == "version" && request.action != Request::Action::kHelp) {
     request.action = Request::Action::kVersion;
@@ -417,6 +419,8 @@ current folder) and print its path on standard output.
       --shell SHELL    print a snippet for bash, zsh or fish that binds Alt-I to
                        insert a picked path, quoted, at the command line's
                        cursor
+      --cursor         keep the terminal's cursor on the name under the bar, so
+                       that screen readers and magnifiers follow the bar
       --save[=NAME]    choose where to save a file: open its folder and type its
                        name in the field under the window, which starts with
                        NAME and takes the name of each file the bar moves onto;
@@ -428,15 +432,15 @@ current folder) and print its path on standard output.
 
 Keys: the arrows move the bar and PgUp, PgDn a page; letters jump to the first
 name that starts with them (Backspace takes one back); Enter picks a file or
-opens a folder (.. goes up); F2 picks the folder shown (with -d); F1 shows the
-keys; Esc cancels. With --save the characters typed go to the name field,
-Backspace takes one off and Enter saves; Tab gives the keys to the list
-(letters jump, Enter opens a folder or saves over the file) and back; F2
-saves wherever the bar stands. The line under the window tells the host name,
-kind, size and time of the entry under the bar. The path printed is the host's
-own name behind a DOS name, quoted as ls quotes names when standard output is
-a terminal, byte for byte otherwise; a relative one that would begin with '-'
-begins with './'.
+opens a folder (.. goes up); F2 picks the folder shown (with -d); F1 or Ctrl-G
+shows the keys (Ctrl-G where the terminal keeps F1 for its own help); Esc
+cancels. With --save the characters typed go to the name field, Backspace
+takes one off and Enter saves; Tab gives the keys to the list (letters jump,
+Enter opens a folder or saves over the file) and back; F2 saves wherever the
+bar stands. The line under the window tells the host name, kind, size and time
+of the entry under the bar. The path printed is the host's own name behind a
+DOS name, quoted as ls quotes names when standard output is a terminal, byte
+for byte otherwise; a relative one that would begin with '-' begins with './'.
 
 Exit status: 0 when a path was printed; 1 when cancelled, or when DIR holds
 nothing to choose; 2 for a usage error, a DIR that cannot be listed or

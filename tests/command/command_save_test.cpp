@@ -158,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The field stands under the window with its cursor while it has the keys; Tab gives them to
 // the list, and the row says which keys then matter. The bar moved onto a file puts its name in
-// the field, onto a folder leaves the field alone; the question of a replace takes the row.
+// the field, onto a folder leaves the field alone; the question of a replace takes the row; the
+// help key shows the dialog's keys.
 TEST_F(CommandSaveTest, FieldRowFollowsTheFocusTheBarAndTheQuestion) {
   FixtureDir dir(kTree);
   Run({"--save=new.txt"}, dir.Path());
@@ -179,7 +180,7 @@ TEST_F(CommandSaveTest, FieldRowFollowsTheFocusTheBarAndTheQuestion) {
   EXPECT_NE(FieldRow().find("old.txt exists. Replace it? (y/N)"), std::string::npos) << FieldRow();
   ASSERT_NO_FATAL_FAILURE(Press(xterm::kEsc));
   EXPECT_TRUE(FieldRow().starts_with(" Save as: old.txt\u2588")) << FieldRow();
-  ASSERT_NO_FATAL_FAILURE(Press(xterm::kF1));
+  ASSERT_NO_FATAL_FAILURE(Press("\x07"));  // Ctrl-G, the help key beside F1, in the field too
   const std::string screen = term_.ScreenText();
   EXPECT_NE(screen.find("Keys of dirpick --save"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Tab                  the keys go to the list"), std::string::npos)
