@@ -13,11 +13,13 @@ namespace {
 
 using namespace command_test;
 
-// In the 8.3 view: "..", OLD.TXT (the bar starts there), SUB\ (with INNER.TXT in it).
+// In the 8.3 view: "..", OLD.TXT (the bar starts there), SUB\ (with INNER.TXT in it), and a
+// name that is not UTF-8 under an alias, ZZ_~1.TXT.
 const std::vector<HostEntry> kTree = {
     {"old.txt"},
     {"sub", TreeEntryKind::kDirectory},
     {"sub/inner.txt"},
+    {"zz\xff.txt"},
 };
 
 class CommandSaveTest : public CommandSession {
@@ -106,6 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
                   xterm::kEnter},
                  0,
                  "old.txt2\n"},
+        // The field takes the host's own bytes of a file the bar moves onto, and they are printed.
+        SaveCase{"NotUtf8FromTheBar",
+                 {"--save=n.txt"},
+                 {xterm::kRight, xterm::kRight, xterm::kEnter, "y"},
+                 0,
+                 "zz\xff.txt\n"},
         SaveCase{"CtrlCInTheQuestion", {"--save=old.txt"}, {xterm::kEnter, xterm::kCtrlC}, 130, ""},
         SaveCase{"EscInTheField", {"--save=n.txt"}, {xterm::kEsc}, 1, ""},
         SaveCase{"EscInTheList", {"--save=n.txt"}, {xterm::kTab, xterm::kEsc}, 1, ""}),
