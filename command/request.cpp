@@ -29,12 +29,13 @@ struct KnownOption {
 };
 
 constexpr KnownOption kOptions[] = {
-    {'d', "directory", false}, {'a', "all", false},    {0, "mask", true},
-    {0, "absolute", false},    {'0', "print0", false}, {0, "mouse", false},
-    {0, "window", true},       {0, "colors", true},    {0, "frame", true},
-    {0, "title", true},        {0, "shell", true},     {'h', "help", false},
-    {0, "version", false},     {0, "palette", true},   {'l', "long", false},
-    {0, "screen", true},       {0, "cursor", false},   {0, "save", false, true},
+    {'d', "directory", false}, {'a', "all", false},      {0, "mask", true},
+    {0, "absolute", false},    {'0', "print0", false},   {0, "mouse", false},
+    {0, "window", true},       {0, "colors", true},      {0, "frame", true},
+    {0, "title", true},        {0, "shell", true},       {'h', "help", false},
+    {0, "version", false},     {0, "palette", true},     {'l', "long", false},
+    {0, "screen", true},       {'m', "multiple", false}, {0, "format", true},
+    {0, "chooser-file", true}, {0, "cursor", false},     {0, "save", false, true},
 };
 
 // A value as it appears in a message: quoted the way ls shows names, so that no byte of it can
@@ -218,6 +219,20 @@ bool SetOption(std::string_view name, std::string_view value, Request& request,
     }
     request.save = true;
     request.save_name = value;
+  } else if (name == "format") {
+    const auto* known = std::ranges::find(kFormatNames, value);
+    if (known == std::end(kFormatNames)) {
+      error =
+          "dirpick: " + flag + " " + Shown(value) + ": the formats are lines, nul, shell and uri\n";
+      return false;
+    }
+    request.format = static_cast<Request::Format>(known - std::begin(kFormatNames));
+  } else if (name == "chooser-file") {
+    if (value.empty()) {
+      error = "dirpick: " + flag + ": the file name is empty\n";
+      return false;
+    }
+    request.chooser_file = value;
   } else if (name == "palette") {
     if (value == "vga") {
       request.palette = Request::Palette::kVga;
@@ -236,7 +251,8 @@ void SetFlag(std::string_view name, Request& request) {
   if (name == "directory") request.choose_directory = true;
   if (name == "all") request.all = true;
   if (name == "absolute") request.absolute = true;
-  if (name == "print0") request.print0 = true;
+  if (name == "print0") request.format = Request::Format::kNul;
+  if (name == "multiple") request.multiple = true;
   if (name == "mouse") request.mouse = true;
   if (name == "long") request.long_names = true;
   if (name == "cursor") request.cursor = true;
@@ -367,8 +383,12 @@ bool ParseCommandLine(const std::vector<std::string>& args, Request& request, st
       line += " " + Shown(folder);
     return usage(line + "\n");
   }
+  // A save names one file: not a folder, and not several.
   if (request.save && request.choose_directory) {
     return usage("dirpick: --save chooses a file's name; it cannot go with -d\n");
+  }
+  if (request.save && request.multiple) {
+    return usage("dirpick: --save chooses one file's name; it cannot go with -m\n");
   }
   if (!folders.empty()) request.directory = folders.front();
   if (request.directory.empty()) return usage("dirpick: the folder name is empty\n");
@@ -386,9 +406,10 @@ bool WantsExactColors(Request::Palette palette, const char* colorterm) {
 }
 
 std::string HelpText() {
-  return R"(Usage: dirpick [OPTION]... [DIR]
+  return R"(Usage: dirpick [OPTION]... [DIR | FILE]
 Pick a file (with -d, a folder) in a pop-up picker over DIR (default: the
-current folder) and print its path on standard output.
+current folder) and print its path on standard output. Given a FILE, the
+picker opens on its folder with the bar on it.
 
   -d, --directory      pick a folder: only folders are listed, F2 picks the one
                        shown
@@ -398,7 +419,21 @@ current folder) and print its path on standard output.
                        *.TXT or REPORT??.* (folders are always listed; default
                        *.*)
       --absolute       print an absolute path (default: relative when DIR is)
-  -0, --print0         end the path with a NUL instead of a newline
+  -0, --print0         end each path with a NUL instead of a newline (the same
+                       as --format nul)
+  -m, --multiple       pick several entries, from any folders: Ins or Tab marks
+                       the entry under the bar, or unmarks it, and moves on (Tab
+                       is never part of a name typed); Enter on a file (F2 with
+                       -d) prints every marked path, folder by folder in the
+                       order of the listing, or the one under the bar when
+                       none is marked
+      --format FORMAT  lines (the default): one path a line; nul: each ended
+                       by a NUL; shell: each quoted for a POSIX shell, on one
+                       line; uri: absolute file:// URIs, one a line
+      --chooser-file FILE
+                       write the paths into FILE instead of standard output;
+                       FILE is replaced whole, and left empty on Esc, Ctrl-C,
+                       a signal and every status but 0
       --mouse          click to move the bar, double-click to pick, the wheel to
                        scroll (this stops the terminal's own text selection)
   -l, --long           show the names as the folder holds them, in columns as
@@ -426,21 +461,22 @@ current folder) and print its path on standard output.
                        NAME and takes the name of each file the bar moves onto;
                        print the folder shown and that name. A name with '/',
                        '.', '..' or none is refused; replacing a file asks
-                       first. Not with -d
+                       first. Not with -d or -m
   -h, --help           show this help and exit
       --version        show the version and exit
 
 Keys: the arrows move the bar and PgUp, PgDn a page; letters jump to the first
 name that starts with them (Backspace takes one back); Enter picks a file or
-opens a folder (.. goes up); F2 picks the folder shown (with -d); F1 or Ctrl-G
-shows the keys (Ctrl-G where the terminal keeps F1 for its own help); Esc
-cancels. With --save the characters typed go to the name field, Backspace
-takes one off and Enter saves; Tab gives the keys to the list (letters jump,
-Enter opens a folder or saves over the file) and back; F2 saves wherever the
-bar stands. The line under the window tells the host name, kind, size and time
-of the entry under the bar. The path printed is the host's own name behind a
-DOS name, quoted as ls quotes names when standard output is a terminal, byte
-for byte otherwise; a relative one that would begin with '-' begins with './'.
+opens a folder (.. goes up); F2 picks the folder shown (with -d); Ins and Tab
+mark (with -m); F1 or Ctrl-G shows the keys (Ctrl-G where the terminal keeps F1
+for its own help); Esc cancels. With --save the characters typed go to the name
+field, Backspace takes one off and Enter saves; Tab gives the keys to the list
+(letters jump, Enter opens a folder or saves over the file) and back; F2 saves
+wherever the bar stands. The line under the window tells the host name, kind,
+size and time of the entry under the bar. The path printed is the host's own
+name behind a DOS name, quoted as ls quotes names when standard output is a
+terminal, byte for byte otherwise; a relative one that would begin with '-'
+begins with './'.
 
 Exit status: 0 when a path was printed; 1 when cancelled, or when DIR holds
 nothing to choose; 2 for a usage error, a DIR that cannot be listed or

@@ -114,6 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {xterm::kRight, xterm::kRight, xterm::kEnter, "y"},
                  0,
                  "zz\xff.txt\n"},
+        // A file given in place of a folder opens its folder, its name in the field.
+        SaveCase{"StartsOnAFileGiven",
+                 {"--save", "sub/inner.txt"},
+                 {xterm::kEnter, "y"},
+                 0,
+                 "sub/inner.txt\n"},
         SaveCase{"CtrlCInTheQuestion", {"--save=old.txt"}, {xterm::kEnter, xterm::kCtrlC}, 130, ""},
         SaveCase{"EscInTheField", {"--save=n.txt"}, {xterm::kEsc}, 1, ""},
         SaveCase{"EscInTheList", {"--save=n.txt"}, {xterm::kTab, xterm::kEsc}, 1, ""}),
@@ -211,8 +217,8 @@ TEST_F(CommandSaveTest, SavesInAnEmptyFolderAndUnderAGivenWindow) {
   ExpectResult(0, "first.txt\n");
 }
 
-// --save takes its name only after '=', cannot go with -d, and holds at most 255 bytes.
-TEST(CommandSaveUsage, RefusesDirectoryModeAndLongNames) {
+// --save takes its name only after '=', cannot go with -d or -m, and holds at most 255 bytes.
+TEST(CommandSaveUsage, RefusesDirectoryModeMarksAndLongNames) {
   test_support::FixtureDir dir(std::vector<HostEntry>{{"readme.txt"}});
   const struct {
     std::vector<std::string> args;
@@ -223,6 +229,9 @@ TEST(CommandSaveUsage, RefusesDirectoryModeAndLongNames) {
        "Try 'dirpick --help' for more information.\n"},
       {{"-d", "--save=x"},
        "dirpick: --save chooses a file's name; it cannot go with -d\n"
+       "Try 'dirpick --help' for more information.\n"},
+      {{"-m", "--save"},
+       "dirpick: --save chooses one file's name; it cannot go with -m\n"
        "Try 'dirpick --help' for more information.\n"},
       {{"--save=" + std::string(256, 'x')},
        "dirpick: --save: the name may hold at most 255 bytes\n"},
