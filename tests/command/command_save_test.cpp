@@ -64,6 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Quote, backslash and a newline go through as they are; a name that begins with '-'
         // cannot pass for an option.
         SaveCase{"HostileBytes", {"--save=a'b\\c\nd"}, {xterm::kEnter}, 0, "a'b\\c\nd\n"},
+        SaveCase{"InAFormat",
+                 {"--save=it's mine.txt", "--format", "shell"},
+                 {xterm::kEnter},
+                 0,
+                 "'it'\\''s mine.txt'\n"},
         SaveCase{"LeadingDash", {"--save=-rf"}, {xterm::kEnter}, 0, "./-rf\n"},
         SaveCase{"EnterInTheFieldSavesWithTheBarOnAFolder",
                  {"--save=n.txt"},
