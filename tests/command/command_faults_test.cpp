@@ -355,10 +355,7 @@ TEST_F(CommandFaults, ExtraArgumentsAndHugeNumbersAreUsageErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    std::vector<std::string> argv = {DIRPICK_COMMAND_PATH};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    const test_support::DetachedRun run =
-        test_support::RunWithoutTerminal(test_support::XtermRun(argv, dir.Path()), 10s);
+    const test_support::DetachedRun run = RunDetached(c.args, dir.Path());
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status.code, 2);
     EXPECT_EQ(run.out, "");

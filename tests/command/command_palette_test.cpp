@@ -80,10 +80,7 @@ TEST(CommandPalette, BadValueIsAUsageError) {
        "information.\n"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> argv = {DIRPICK_COMMAND_PATH};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    const test_support::DetachedRun run =
-        test_support::RunWithoutTerminal(test_support::XtermRun(argv, dir.Path()), 10s);
+    const test_support::DetachedRun run = RunDetached(c.args, dir.Path());
     ASSERT_FALSE(run.timed_out);
     EXPECT_TRUE(run.status.exited);
     EXPECT_EQ(run.status.code, 2) << testing::PrintToString(c.args);

@@ -243,10 +243,7 @@ TEST(CommandSaveUsage, RefusesDirectoryModeMarksAndLongNames) {
       {{"--save", "nowhere"}, "dirpick: cannot open nowhere: No such file or directory\n"},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> argv = {DIRPICK_COMMAND_PATH};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    const test_support::DetachedRun run =
-        test_support::RunWithoutTerminal(test_support::XtermRun(argv, dir.Path()), 10s);
+    const test_support::DetachedRun run = RunDetached(c.args, dir.Path());
     EXPECT_EQ(run.status.code, 2) << c.message;
     EXPECT_EQ(run.err, c.message);
     EXPECT_EQ(run.out, "");

@@ -19,6 +19,15 @@ using test_support::ScreenUse;
 using test_support::TreeEntryKind;
 namespace xterm = test_support::xterm;
 
+// Runs dirpick with these arguments in dir without a terminal (for usage errors and the like),
+// its standard output and error captured; it must end within 10 seconds.
+inline test_support::DetachedRun RunDetached(const std::vector<std::string>& args,
+                                             const std::string& dir) {
+  std::vector<std::string> argv = {DIRPICK_COMMAND_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return test_support::RunWithoutTerminal(test_support::XtermRun(argv, dir), 10s);
+}
+
 class CommandSession : public test_support::SessionTest {
  protected:
   // Starts dirpick with these arguments in dir, its standard output and error captured and its

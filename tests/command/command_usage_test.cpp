@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/session.h"
+#include "tests/command/command_session.h"
 
+namespace command_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -18,13 +19,6 @@ struct UsageCase {
   std::string message;  // the first line on standard error
   bool try_help;        // a second line points at --help
 };
-
-test_support::DetachedRun RunDetached(const std::vector<std::string>& args,
-                                      const std::string& dir) {
-  std::vector<std::string> argv = {DIRPICK_COMMAND_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return test_support::RunWithoutTerminal(test_support::XtermRun(argv, dir), 10s);
-}
 
 TEST(CommandUsage, BadOptionsAndFoldersAreOneLineAndStatusTwo) {
   test_support::FixtureDir dir({{"readme.txt"}, {"sub", test_support::TreeEntryKind::kDirectory}});
@@ -56,11 +50,15 @@ TEST(CommandUsage, BadOptionsAndFoldersAreOneLineAndStatusTwo) {
        "dirpick: --window 1,1,24: give ROW,COL,ROWS,COLUMNS as four whole numbers, such as "
        "1,1,24,5",
        false},
-      {{"--screen", "80x25", "--window", "0,1,24,5"}, "dirpick: --window 0,1,24,5: ROW must be 1 to 22", false},
+      {{"--screen", "80x25", "--window", "0,1,24,5"},
+       "dirpick: --window 0,1,24,5: ROW must be 1 to 22",
+       false},
       {{"--screen", "80x25", "--window", "23,1,3,1", "--frame", "none"},
        "dirpick: --window 23,1,3,1: ROWS must be 1 to 2 when ROW is 23",
        false},
-      {{"--screen", "80x25", "--window", "1,62,10,1"}, "dirpick: --window 1,62,10,1: COL must be 1 to 61", false},
+      {{"--screen", "80x25", "--window", "1,62,10,1"},
+       "dirpick: --window 1,62,10,1: COL must be 1 to 61",
+       false},
       {{"--screen", "80x25", "--window", "1,1,25,5"},
        "dirpick: --window 1,1,25,5: ROWS must be 3 to 24 when ROW is 1",
        false},
@@ -130,3 +128,4 @@ TEST(CommandUsage, HelpVersionAndShellSnippetsGoToStandardOutput) {
 }
 
 }  // namespace
+}  // namespace command_test
