@@ -199,8 +199,9 @@ bool SetOption(std::string_view name, std::string_view value, Request& request,
     request.screen_columns = columns;
     request.screen_rows = rows;
   } else if (name == "shell") {
-    if (value != "bash" && value != "zsh" && value != "fish") {
-      error = "dirpick: " + flag + " " + Shown(value) + ": the shells are bash, zsh and fish\n";
+    if (value != "bash" && value != "zsh" && value != "fish" && value != "tmux") {
+      error = "dirpick: " + flag + " " + Shown(value) +
+              ": the snippets are for bash, zsh, fish and tmux\n";
       return false;
     }
     request.action = Request::Action::kShell;
@@ -395,7 +396,9 @@ current folder) and print its path on standard output.
                        a text screen of that size in the middle of the terminal
       --shell SHELL    print a snippet for bash, zsh or fish that binds Alt-I to
                        insert a picked path, quoted, at the command line's
-                       cursor
+                       cursor (Alt-M: every marked path); tmux: the lines for
+                       ~/.tmux.conf that bind prefix F to pick in a popup and
+                       type the paths into the pane
   -h, --help           show this help and exit
       --version        show the version and exit
 

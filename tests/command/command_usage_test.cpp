@@ -56,18 +56,24 @@ TEST(CommandUsage, BadOptionsAndFoldersAreOneLineAndStatusTwo) {
        "dirpick: --window 1,1,24: give ROW,COL,ROWS,COLUMNS as four whole numbers, such as "
        "1,1,24,5",
        false},
-      {{"--screen", "80x25", "--window", "0,1,24,5"}, "dirpick: --window 0,1,24,5: ROW must be 1 to 22", false},
+      {{"--screen", "80x25", "--window", "0,1,24,5"},
+       "dirpick: --window 0,1,24,5: ROW must be 1 to 22",
+       false},
       {{"--screen", "80x25", "--window", "23,1,3,1", "--frame", "none"},
        "dirpick: --window 23,1,3,1: ROWS must be 1 to 2 when ROW is 23",
        false},
-      {{"--screen", "80x25", "--window", "1,62,10,1"}, "dirpick: --window 1,62,10,1: COL must be 1 to 61", false},
+      {{"--screen", "80x25", "--window", "1,62,10,1"},
+       "dirpick: --window 1,62,10,1: COL must be 1 to 61",
+       false},
       {{"--screen", "80x25", "--window", "1,1,25,5"},
        "dirpick: --window 1,1,25,5: ROWS must be 3 to 24 when ROW is 1",
        false},
       {{"--screen", "80x25", "--window", "1,2,24,5"},
        "dirpick: --window 1,2,24,5: COLUMNS must be 1 to 4 when COL is 2",
        false},
-      {{"--shell", "tcsh"}, "dirpick: --shell tcsh: the shells are bash, zsh and fish", false},
+      {{"--shell", "tcsh"},
+       "dirpick: --shell tcsh: the snippets are for bash, zsh, fish and tmux",
+       false},
       {{"--title", std::string(256, 't')},
        "dirpick: --title: the title may hold at most 255 bytes",
        false},
@@ -116,7 +122,8 @@ TEST(CommandUsage, HelpVersionAndShellSnippetsGoToStandardOutput) {
                                              {"--version"},
                                              {"--shell", "bash"},
                                              {"--shell=zsh"},
-                                             {"--shell", "fish"}}) {
+                                             {"--shell", "fish"},
+                                             {"--shell", "tmux"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     const test_support::DetachedRun run = RunDetached(args, dir.Path());
     EXPECT_EQ(run.status.code, 0);
