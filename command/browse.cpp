@@ -10,9 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "command/panels.h"
@@ -31,6 +34,22 @@ struct Place {
   std::vector<std::string> dos;       // the DOS names of `absolute`
 };
 
+// One entry the user has marked with --multiple.
+struct Mark {
+  std::string dos_name;     // its name in the listing, which places it in the 8.3 view's order
+  std::string host_name;    // the host's own name, which places it in the long-name view's
+  Chosen chosen;            // what a pick of it prints
+  std::uint64_t bytes = 0;  // its size when marked; 0 for a folder
+};
+
+// The marks of a walk: by folder (its absolute host path) and host name, and the folders in the
+// order they got their first mark, the order they are printed in.
+struct Marks {
+  std::map<std::pair<std::string, std::string>, Mark> by_place;
+  std::vector<std::string> folders;
+  std::uint64_t bytes = 0;  // the sizes of all of them
+};
+
 // What the picker's hooks read and write: the context they are handed (PickerExtensions).
 struct WalkState {
   const Request* request = nullptr;
@@ -43,6 +62,7 @@ struct WalkState {
   Note note;                     // shown in the status line instead of the entry's facts once
   ReadingWindow reading;         // the window of a slow listing, while it shows
   const Place* place = nullptr;  // the folder shown, while its pick runs
+  Marks marks;                   // with --multiple: the entries marked, in every folder
 };
 
 // The walk a hook is called for.
@@ -113,6 +133,13 @@ std::string PathFor(const Request& request, const Place& place, const std::strin
   return path.starts_with('-') ? "./" + path : path;
 }
 
+// The two forms of the path of the folder shown, or of an entry in it.
+Chosen ChosenFor(const Request& request, const Place& place, const std::string& leaf = "") {
+  std::vector<std::string> names = place.absolute;
+  if (!leaf.empty()) names.push_back(leaf);
+  return {PathFor(request, place, leaf), Joined(names, true)};
+}
+
 // Without --window the picker's window is the whole screen above the status line.
 bool FillsScreen(const Request& request) {
   return request.window_given.empty();
@@ -161,6 +188,12 @@ bool ListsHiddenFolderLeft(const WalkState& walk) {
   return !walk.request->all && IsHidden(walk.came_from);
 }
 
+// True when the first folder is shown for a hidden file the command was started on without
+// --all: that file is listed all the same, so that the bar can stand on it.
+bool ListsHiddenStartFile(const WalkState& walk) {
+  return walk.first_folder && !walk.request->all && IsHidden(walk.request->start_name);
+}
+
 // The picker's filter: "." never (the folder shown is where the walk stands), ".." always,
 // folders always (the user must be able to move), files unless --directory, and then only those
 // the mask matches. A hidden entry comes only from the search for the hidden folder left, and
@@ -173,6 +206,10 @@ bool Admit(void* context, const dos::SearchRec& rec) {
   const bool folder = (rec.Attr & dos::kAttrDirectory) != 0;
   if (ListsHiddenFolderLeft(walk) && (rec.Attr & dos::kAttrHidden) != 0 &&
       !(folder && dos::HostPathOf(rec).ends_with("/" + walk.came_from))) {
+    return false;
+  }
+  if (ListsHiddenStartFile(walk) && (rec.Attr & dos::kAttrHidden) != 0 &&
+      (folder || dos::FoundHostName(rec) != walk.request->start_name)) {
     return false;
   }
   if (!folder) {
@@ -198,6 +235,10 @@ bool StartHere(void* context, const dos::SearchRec& rec) {
       return dirpick::CompareLongNames(dos::FoundHostName(rec), walk.gone_host) > 0;
     }
     return dos::CompareShort(name, walk.gone) > 0;
+  }
+  if (walk.first_folder && !walk.request->start_name.empty()) {
+    return (rec.Attr & dos::kAttrDirectory) == 0 &&
+           dos::FoundHostName(rec) == walk.request->start_name;
   }
   if (walk.came_from.empty()) return name != "..";
   if ((rec.Attr & dos::kAttrDirectory) == 0) return false;
@@ -251,7 +292,8 @@ void Retitle(void* context, std::int16_t, dos::ShortString<255>& title) {
 void BarMoved(void* context, const dirpick::EntryInfo& entry) {
   WalkState& walk = WalkOf(context);
   const Request& request = *walk.request;
-  const std::string hint = KeysHint(request.choose_directory);
+  std::string hint = KeysHint(request.choose_directory);
+  if (request.multiple) hint = MarksText(walk.marks.by_place.size(), walk.marks.bytes) + hint;
   const auto room = static_cast<std::size_t>(console::ScreenColumns()) - hint.size();
   const auto draw = [&](const std::string& text) {
     DrawStatusLine(StatusRow(request), text, static_cast<std::uint8_t>(request.window.BarAttr),
@@ -279,8 +321,93 @@ std::int16_t ShowKeys(void* context, const dirpick::EntryInfo&) {
   const Request& request = *WalkOf(context).request;
   ShowHelpWindow(static_cast<std::uint8_t>(request.window.NormalAttr),
                  static_cast<std::uint8_t>(request.window.BarAttr), request.choose_directory,
-                 request.mouse, request.long_names);
+                 request.mouse, request.long_names, request.multiple);
   return dirpick::PickGoesOn;
+}
+
+// The key of a mark of the entry a pick lists: the folder shown and the host name.
+std::pair<std::string, std::string> MarkKey(const WalkState& walk, const std::string& host_name) {
+  return {walk.place != nullptr ? Joined(walk.place->absolute, true) : "", host_name};
+}
+
+// The picker asks of each entry it draws whether it is marked.
+bool IsMarked(void* context, const dirpick::EntryInfo& entry) {
+  const WalkState& walk = WalkOf(context);
+  if (walk.marks.by_place.empty()) return false;
+  std::string directory, host_name;
+  if (!dirpick::HostNameOf(entry, directory, host_name)) return false;
+  return walk.marks.by_place.contains(MarkKey(walk, host_name));
+}
+
+// Ins and Tab: mark the entry under the bar, or unmark it, and move the bar on. ".." is the way
+// up, never a choice: it stays unmarked and the status line says so ("cannot mark ..").
+std::int16_t ToggleMark(void* context, const dirpick::EntryInfo& entry) {
+  WalkState& walk = WalkOf(context);
+  std::string directory, host_name;
+  if (walk.place == nullptr || !dirpick::HostNameOf(entry, directory, host_name)) {
+    walk.note = {"that entry is gone", "", ""};
+    return dirpick::PickGoesOnNext;
+  }
+  if (host_name == "..") {
+    walk.note = {"cannot mark", "..", ""};
+    return dirpick::PickGoesOnNext;
+  }
+  Marks& marks = walk.marks;
+  const auto key = MarkKey(walk, host_name);
+  if (const auto found = marks.by_place.find(key); found != marks.by_place.end()) {
+    marks.bytes -= found->second.bytes;
+    marks.by_place.erase(found);
+  } else {
+    const EntryFacts facts = LookAt(directory, host_name);
+    Mark mark{entry.Name.Str(), host_name, ChosenFor(*walk.request, *walk.place, host_name),
+              facts.has_size ? facts.size : 0};
+    marks.bytes += mark.bytes;
+    marks.by_place.emplace(key, std::move(mark));
+    if (std::ranges::find(marks.folders, key.first) == marks.folders.end()) {
+      marks.folders.push_back(key.first);
+    }
+  }
+  // The bar may stay (on the last entry): the count on the status line is brought up to date.
+  BarMoved(context, entry);
+  return dirpick::PickGoesOnNext;
+}
+
+// Tab marks as Ins does with --multiple; every other key is the picker's.
+std::int16_t TypedKey(void* context, std::uint8_t key, const dirpick::EntryInfo& entry) {
+  if (key == '\t' && WalkOf(context).request->multiple) return ToggleMark(context, entry);
+  return dirpick::PickOwnAction;
+}
+
+// The marked entries as the walk prints them: folder by folder in the order each got its first
+// mark, and in each folder in the order of the listing. A marked file that has gone since is
+// unmarked and named in the note, and then nothing is chosen yet: the user sees it and goes on.
+bool ChooseMarked(WalkState& walk, Outcome& outcome) {
+  Marks& marks = walk.marks;
+  for (auto it = marks.by_place.begin(); it != marks.by_place.end(); ++it) {
+    struct stat status;
+    if (stat(it->second.chosen.absolute.c_str(), &status) != 0) {
+      walk.note = {"cannot pick", it->second.host_name, std::strerror(errno)};
+      marks.bytes -= it->second.bytes;
+      marks.by_place.erase(it);
+      return false;
+    }
+  }
+  const bool long_names = walk.request->long_names;
+  for (const std::string& folder : marks.folders) {
+    std::vector<const Mark*> in_folder;
+    for (auto it = marks.by_place.lower_bound({folder, ""});
+         it != marks.by_place.end() && it->first.first == folder; ++it) {
+      in_folder.push_back(&it->second);
+    }
+    std::ranges::sort(in_folder, [long_names](const Mark* a, const Mark* b) {
+      if (long_names) return dirpick::CompareLongNames(a->host_name, b->host_name) < 0;
+      return dos::CompareShort(a->dos_name, b->dos_name) < 0;
+    });
+    for (const Mark* mark : in_folder)
+      outcome.chosen.push_back(mark->chosen);
+  }
+  outcome.exit_code = 0;
+  return true;
 }
 
 // F2 with --directory: the folder shown is the choice.
@@ -299,7 +426,7 @@ std::uint8_t SearchAttributeFor(const Request& request) {
 // up out of a hidden folder, for Admit to keep that one.
 std::uint8_t SearchAttributeOf(const WalkState& walk) {
   const std::uint8_t attr = SearchAttributeFor(*walk.request);
-  return ListsHiddenFolderLeft(walk) ? attr | dos::kAttrHidden : attr;
+  return ListsHiddenFolderLeft(walk) || ListsHiddenStartFile(walk) ? attr | dos::kAttrHidden : attr;
 }
 
 // True when a folder can be shown: listed, and entered, since the walk stands in the folder it
@@ -378,8 +505,12 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
       // A folder shown that has gone is entered again, which fails and goes up, saying why.
       struct stat status;
       if (stat(here.c_str(), &status) != 0) continue;
+      if (!walk.marks.by_place.empty()) {
+        if (ChooseMarked(walk, outcome)) return outcome;
+        continue;
+      }
       outcome.exit_code = 0;
-      outcome.path = PathFor(request, place);
+      outcome.chosen.push_back(ChosenFor(request, place));
       return outcome;
     }
     const dirpick::EntryInfo& picked = dirpick::PickedEntry();
@@ -397,8 +528,12 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
         walk.gone_host = host_name;
         continue;
       }
+      if (!walk.marks.by_place.empty()) {
+        if (ChooseMarked(walk, outcome)) return outcome;
+        continue;
+      }
       outcome.exit_code = 0;
-      outcome.path = PathFor(request, place, host_name);
+      outcome.chosen.push_back(ChosenFor(request, place, host_name));
       return outcome;
     }
     if (host_name == "..") {
@@ -418,6 +553,15 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
 }
 
 }  // namespace
+
+void PlaceOnFile(Request& request) {
+  struct stat status;
+  if (stat(request.directory.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return;
+  const std::string path = request.directory;
+  const std::size_t slash = path.rfind('/');
+  request.start_name = slash == path.npos ? path : path.substr(slash + 1);
+  request.directory = slash == path.npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
 
 bool NothingToChoose(const Request& request, std::string& message) {
   // With --directory the folder itself can be chosen; with a mask only the full listing tells
@@ -473,6 +617,15 @@ Outcome Browse(const Request& request) {
   extensions.BarMoved = &BarMoved;
   extensions.Retitle = &Retitle;
   extensions.Keys[console::kScanF1] = &ShowKeys;
+  if (request.multiple) {
+    extensions.Keys[console::kScanInsert] = &ToggleMark;
+    extensions.TypedKey = &TypedKey;
+    extensions.IsMarked = &IsMarked;
+    // Yellow on the window's background, or bright white where the window's names are yellow.
+    const int normal = request.window.NormalAttr;
+    extensions.MarkedAttr =
+        static_cast<std::int16_t>((normal & 0xF0) | ((normal & 0x0F) == 0x0E ? 0x0F : 0x0E));
+  }
   if (request.choose_directory) extensions.Keys[console::kScanF2] = &ChooseFolderShown;
   extensions.KeepHostEntries = true;
   extensions.MarkDirectories = true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "command/request.h"
 
@@ -12,13 +13,24 @@ namespace command {
 // --directory), one of the program's own beside the picker's PickSelected .. PickNoEntries.
 inline constexpr std::int16_t PickFolderShown = 3;
 
+// One path chosen, in the two forms the formats need.
+struct Chosen {
+  std::string path;      // the host path as the user would type it (relative when DIR was)
+  std::string absolute;  // the same from the root
+};
+
 // What a walk came to.
 struct Outcome {
-  int exit_code = 1;    // 0: path holds what to print; 1: cancelled or nothing to choose;
-                        // 2: the root folder cannot be opened
-  std::string path;     // the host path chosen, as the user would type it
-  std::string message;  // a line for standard error, when not empty
+  int exit_code = 1;           // 0: chosen holds what to print; 1: cancelled or nothing to choose;
+                               // 2: the root folder cannot be opened
+  std::vector<Chosen> chosen;  // the entry picked, or with --multiple the marked ones in order
+  std::string message;         // a line for standard error, when not empty
 };
+
+// When the request's DIR names something other than a folder (the file being edited, say), makes
+// DIR its folder and notes its name, on which the bar starts; a folder, or a path that cannot be
+// looked at, is left for CheckFolder.
+void PlaceOnFile(Request& request);
 
 // Checks that the request's DIR is a folder the command can list; false with the message line.
 bool CheckFolder(const Request& request, std::string& message);

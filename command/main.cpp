@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command/browse.h"
+#include "command/output.h"
 #include "command/request.h"
 #include "command/shell.h"
 #include "console/console.h"
@@ -58,6 +59,14 @@ int main(int argc, char** argv) {
     case command::Request::Action::kPick:
       break;
   }
+  command::PlaceOnFile(request);
+  // The chooser file is emptied before anything else can end the command, so that every way out
+  // but a choice (Esc, Ctrl-C, a signal, an error) leaves it empty, which its reader takes for a
+  // cancel; a file that cannot be written is said at once, before the user picks in vain.
+  if (!request.chooser_file.empty() && !command::ReplaceFile(request.chooser_file, "", error)) {
+    Say(STDERR_FILENO, error + "\n");
+    return 2;
+  }
   if (!command::CheckFolder(request, error)) {
     Say(STDERR_FILENO, error + "\n");
     return 2;
@@ -96,9 +105,14 @@ int main(int argc, char** argv) {
   // The terminal is the user's again before anything is printed.
   console::HandBackTerminal();
   if (!outcome.message.empty()) Say(STDERR_FILENO, outcome.message + "\n");
-  if (outcome.exit_code == 0 &&
-      !dirpick::PrintHostPath(STDOUT_FILENO, outcome.path, request.print0 ? '\0' : '\n')) {
-    return WriteFailed();
+  if (outcome.exit_code != 0) return outcome.exit_code;
+  if (!request.chooser_file.empty()) {
+    const std::string text = command::ChosenText(outcome.chosen, request.format, false);
+    if (command::ReplaceFile(request.chooser_file, text, error)) return 0;
+    Say(STDERR_FILENO, error + "\n");
+    return 2;
   }
-  return outcome.exit_code;
+  const std::string text =
+      command::ChosenText(outcome.chosen, request.format, isatty(STDOUT_FILENO) != 0);
+  return Print(text);
 }

@@ -184,6 +184,11 @@ std::string KeysHint(bool choose_directory) {
   return choose_directory ? " F2 picks this folder  F1 keys " : " F1 keys ";
 }
 
+std::string MarksText(std::size_t count, std::uint64_t bytes) {
+  return " " + GroupedDigits(count) + " marked, " + GroupedDigits(bytes) +
+         (bytes == 1 ? " byte " : " bytes ");
+}
+
 void DrawStatusLine(int row, std::string_view text, std::uint8_t attr, std::string_view hint,
                     std::uint8_t hint_attr) {
   const auto width = static_cast<std::size_t>(console::ScreenColumns());
@@ -196,7 +201,7 @@ void DrawStatusLine(int row, std::string_view text, std::uint8_t attr, std::stri
 
 // The window is drawn with single lines, 72 cells wide, in the middle of the screen.
 void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choose_directory,
-                    bool mouse, bool long_names) {
+                    bool mouse, bool long_names, bool multiple) {
   std::vector<std::string> lines = {
       "Left Right Up Down   move the bar",
       "PgUp PgDn            a page up or down",
@@ -211,6 +216,11 @@ void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choos
     lines.push_back("F2                   pick the folder shown, the one the title names");
   } else {
     lines.push_back("Enter                pick the file, or open the folder (.. goes up)");
+  }
+  if (multiple) {
+    lines.push_back("Ins, Tab             mark or unmark the entry, and move on");
+    lines.push_back(choose_directory ? "F2 with marks        pick every marked folder"
+                                     : "Enter with marks     pick every marked entry");
   }
   if (mouse) {
     lines.push_back("click                put the bar on a name");

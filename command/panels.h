@@ -60,6 +60,10 @@ std::string StatusText(const EntryFacts& facts,
 // F1 for the window of keys, and with --directory F2, which picks the folder shown.
 std::string KeysHint(bool choose_directory);
 
+// What the status line tells of the marks of --multiple, before the hint of the keys:
+// " 3 marked, 1,234 bytes ".
+std::string MarksText(std::size_t count, std::uint64_t bytes);
+
 // Writes a status line on a screen row: text (code page 437 bytes) in attr, cut or filled so
 // that the hint, in hint_attr, ends at the screen's right edge.
 void DrawStatusLine(int row, std::string_view text, std::uint8_t attr, std::string_view hint = {},
@@ -86,9 +90,9 @@ void HideReadingWindow(ReadingWindow& reading);
 
 // Shows the window of keys over the screen until a key is pressed (that key does nothing
 // else), then puts every cell back. Its lines are those of the mode: picking a file, or with
-// choose_directory a folder; with mouse the mouse's, and with long_names those of the long-name
-// view.
+// choose_directory a folder; with mouse the mouse's, with long_names those of the long-name
+// view, and with multiple those of the marks.
 void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choose_directory,
-                    bool mouse, bool long_names);
+                    bool mouse, bool long_names, bool multiple = false);
 
 }  // namespace command

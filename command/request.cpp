@@ -26,10 +26,13 @@ struct KnownOption {
 };
 
 constexpr KnownOption kOptions[] = {
-    {'d', "directory", false}, {'a', "all", false},  {0, "mask", true},    {0, "absolute", false},
-    {'0', "print0", false},    {0, "mouse", false},  {0, "window", true},  {0, "colors", true},
-    {0, "frame", true},        {0, "title", true},   {0, "shell", true},   {'h', "help", false},
-    {0, "version", false},     {0, "palette", true}, {'l', "long", false}, {0, "screen", true},
+    {'d', "directory", false}, {'a', "all", false},      {0, "mask", true},
+    {0, "absolute", false},    {'0', "print0", false},   {0, "mouse", false},
+    {0, "window", true},       {0, "colors", true},      {0, "frame", true},
+    {0, "title", true},        {0, "shell", true},       {'h', "help", false},
+    {0, "version", false},     {0, "palette", true},     {'l', "long", false},
+    {0, "screen", true},       {'m', "multiple", false}, {0, "format", true},
+    {0, "chooser-file", true},
 };
 
 // A value as it appears in a message: quoted the way ls shows names, so that no byte of it can
@@ -206,6 +209,20 @@ bool SetOption(std::string_view name, std::string_view value, Request& request,
     }
     request.action = Request::Action::kShell;
     request.shell = value;
+  } else if (name == "format") {
+    const auto* known = std::ranges::find(kFormatNames, value);
+    if (known == std::end(kFormatNames)) {
+      error =
+          "dirpick: " + flag + " " + Shown(value) + ": the formats are lines, nul, shell and uri\n";
+      return false;
+    }
+    request.format = static_cast<Request::Format>(known - std::begin(kFormatNames));
+  } else if (name == "chooser-file") {
+    if (value.empty()) {
+      error = "dirpick: " + flag + ": the file name is empty\n";
+      return false;
+    }
+    request.chooser_file = value;
   } else if (name == "palette") {
     if (value == "vga") {
       request.palette = Request::Palette::kVga;
@@ -224,7 +241,8 @@ void SetFlag(std::string_view name, Request& request) {
   if (name == "directory") request.choose_directory = true;
   if (name == "all") request.all = true;
   if (name == "absolute") request.absolute = true;
-  if (name == "print0") request.print0 = true;
+  if (name == "print0") request.format = Request::Format::kNul;
+  if (name == "multiple") request.multiple = true;
   if (name == "mouse") request.mouse = true;
   if (name == "long") request.long_names = true;
   if (name == "help") request.action = Request::Action::kHelp;

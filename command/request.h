@@ -17,10 +17,18 @@ inline constexpr const char* kFrameNames[] = {"none", "double", "single", "ascii
 struct Request {
   enum class Action : std::uint8_t { kPick, kHelp, kVersion, kShell };
   Action action = Action::kPick;
-  std::string directory = ".";        // DIR as given, or "." when omitted
-  bool choose_directory = false;      // -d: pick a folder instead of a file
-  bool absolute = false;              // --absolute: print absolute paths
-  bool print0 = false;                // -0: end the path with a NUL instead of a newline
+  std::string directory = ".";    // DIR as given, or "." when omitted
+  bool choose_directory = false;  // -d: pick a folder instead of a file
+  bool absolute = false;          // --absolute: print absolute paths
+  // --format: how the chosen paths are written. kLines: one a line; kNul (-0): each ended by a
+  // NUL; kShell: each quoted for a POSIX shell, on one line; kUri: absolute file:// URIs.
+  enum class Format : std::uint8_t { kLines, kNul, kShell, kUri };
+  Format format = Format::kLines;
+  bool multiple = false;     // -m: Ins and Tab mark entries, and the marked ones are chosen
+  std::string chooser_file;  // --chooser-file: the file the paths go to; empty: standard output
+  // The host name of the file DIR named, once PlaceOnFile has made DIR its folder: the bar
+  // starts on it; empty when DIR named a folder.
+  std::string start_name;
   bool all = false;                   // -a: hidden and system entries too
   bool mouse = false;                 // --mouse
   bool long_names = false;            // -l: the host names in place of the 8.3 names
@@ -47,6 +55,9 @@ struct Request {
 // row of names; false with the usage message in error. Without --window the window is the whole
 // screen above the status line and always fits.
 bool CheckWindow(const Request& request, int columns, int rows, std::string& error);
+
+// The names of --format's values, indexed by Request::Format.
+inline constexpr const char* kFormatNames[] = {"lines", "nul", "shell", "uri"};
 
 // Reads the command line into request. On a usage error returns false with the message lines
 // for standard error in error (the first naming the problem, the second pointing at --help).

@@ -71,6 +71,10 @@ struct PickerOptions {
 inline constexpr std::uint8_t BarPointerRight = 0x10;  // before the name
 inline constexpr std::uint8_t BarPointerLeft = 0x11;   // after it
 
+// The glyph beside the name of a marked entry (the additions' IsMarked), in code page 437: a
+// check mark.
+inline constexpr std::uint8_t MarkGlyph = 0xFB;
+
 // The eight characters of a drawn frame style, in code page 437.
 struct FrameSet {
   std::uint8_t TopLeft = 0;
@@ -189,6 +193,13 @@ struct PickerExtensions {
   // PickOwnAction to leave the key to the picker, or takes the key's place as a KeyHandler
   // does: PickGoesOn, PickGoesOnNext, or a result code that ends the pick.
   std::int16_t (*TypedKey)(void* Context, std::uint8_t Key, const EntryInfo& UnderBar) = nullptr;
+  // Called for each entry as it is drawn, with the entry: true draws it as marked, in MarkedAttr
+  // with the MarkGlyph in the cell before its name (the bar's right-pointing pointer takes that
+  // cell under the bar, and the glyph stands in the cell after the name instead), so that a
+  // marked entry shows without colour too. After a key handler or TypedKey lets the pick go on,
+  // the entry under the bar is drawn again, since the handler may have marked or unmarked it.
+  bool (*IsMarked)(void* Context, const EntryInfo& Entry) = nullptr;
+  std::int16_t MarkedAttr = 0x1E;  // with IsMarked: attribute of a marked entry off the bar, 0..255
   // The run time keeps the listing of each pick (dos::SetKeepLastListing) and every entry's
   // EntryInfo names its place there, so that HostNameOf finds its host name while the pick runs
   // and after it, until the next directory search ends.

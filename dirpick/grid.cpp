@@ -37,6 +37,12 @@ void WriteName(const EntryNode* node) {
   }
 }
 
+// True when the additions' IsMarked says the entry is marked.
+bool IsMarked(const EntryNode* node) {
+  const PickerExtensions& extensions = Extensions();
+  return extensions.IsMarked != nullptr && extensions.IsMarked(extensions.Context, InfoOf(node));
+}
+
 // Draws one entry at x of the current row: a lead cell, the name and a trail cell.
 void DrawEntry(const EntryNode* node, std::uint8_t lead, std::uint8_t trail) {
   console::GotoCell(grid_state.CurX - 1, grid_state.CurY);
@@ -45,15 +51,35 @@ void DrawEntry(const EntryNode* node, std::uint8_t lead, std::uint8_t trail) {
   console::WriteChar(trail);
 }
 
+// Draws an entry off the bar with its name at cell (x, y) in NormalAttr, which stays current; a
+// marked one in MarkedAttr with the mark glyph in the cell before it. An entry not marked writes
+// the name alone, as a list without marks always has.
+void DrawListed(const EntryNode* node, int x, int y) {
+  if (!IsMarked(node)) {
+    console::GotoCell(x, y);
+    WriteName(node);
+    return;
+  }
+  console::GotoCell(x - 1, y);
+  console::SetCurrentAttr(static_cast<std::uint8_t>(Extensions().MarkedAttr));
+  console::WriteChar(MarkGlyph);
+  WriteName(node);
+  console::SetCurrentAttr(static_cast<std::uint8_t>(Options().NormalAttr));
+}
+
 // Shifts x by one column step, keeping the 16-bit field.
 std::int16_t StepX(std::int16_t x, int delta) {
   return static_cast<std::int16_t>(x + delta);
 }
 
-// Redraws the entry plainly, blanking the two pointer cells.
+// Redraws the entry plainly, blanking the two pointer cells (a marked one in MarkedAttr with its
+// mark before it).
 void HideBar(const EntryNode* Node) {
+  const bool marked = HasListRows() && IsMarked(Node);
+  console::SetCurrentAttr(
+      static_cast<std::uint8_t>(marked ? Extensions().MarkedAttr : Options().NormalAttr));
+  if (HasListRows()) DrawEntry(Node, marked ? MarkGlyph : ' ', ' ');
   console::SetCurrentAttr(static_cast<std::uint8_t>(Options().NormalAttr));
-  if (HasListRows()) DrawEntry(Node, ' ', ' ');
 }
 
 }  // namespace
@@ -119,7 +145,9 @@ void Beep() {
 void ShowBar(const EntryNode* Node) {
   const PickerOptions& options = Options();
   console::SetCurrentAttr(static_cast<std::uint8_t>(options.BarAttr));
-  if (HasListRows()) DrawEntry(Node, BarPointerRight, BarPointerLeft);
+  if (HasListRows()) {
+    DrawEntry(Node, BarPointerRight, IsMarked(Node) ? MarkGlyph : BarPointerLeft);
+  }
   console::SetCurrentAttr(static_cast<std::uint8_t>(options.NormalAttr));
 }
 
@@ -129,8 +157,7 @@ void DrawFirstPage(const EntryNode* Head, std::int16_t N) {
   int x = grid_state.MinX;
   int y = grid_state.MinY;
   for (int i = 1; i <= N && node != nullptr; ++i) {
-    console::GotoCell(x, y);
-    WriteName(node);
+    DrawListed(node, x, y);
     x += grid_state.Step;
     if (x > grid_state.MaxX) {
       ++y;
@@ -213,8 +240,7 @@ EntryNode* MoveForward(EntryNode* Cur, std::int16_t N) {
     const EntryNode* drawn = target;
     int x = grid_state.CurX;
     for (int k = 0; k < columns; ++k) {
-      console::GotoCell(x, grid_state.CurY);
-      WriteName(drawn);
+      DrawListed(drawn, x, grid_state.CurY);
       if (drawn->Next == nullptr) break;
       drawn = drawn->Next;
       x += grid_state.Step;
@@ -249,8 +275,7 @@ EntryNode* MoveBack(EntryNode* Cur, std::int16_t N) {
     const EntryNode* drawn = target;
     int x = grid_state.CurX;
     for (int k = 0; k < columns; ++k) {
-      console::GotoCell(x, grid_state.CurY);
-      WriteName(drawn);
+      DrawListed(drawn, x, grid_state.CurY);
       if (drawn->Prev == nullptr) break;
       drawn = drawn->Prev;
       x -= grid_state.Step;

@@ -79,10 +79,16 @@ void ActOnMouse(OpenPick& pick) {
 // Acts on what a program's handler of a key returned: the pick goes on, with the bar moved to
 // the next entry for PickGoesOnNext, or ends with the handler's result.
 void FollowHandler(OpenPick& pick, std::int16_t handled) {
-  if (handled == PickGoesOnNext) {
-    if (pick.cur->Next != nullptr) pick.cur = MoveForward(pick.cur, 1);
-  } else if (handled != PickGoesOn) {
+  if (handled != PickGoesOnNext && handled != PickGoesOn) {
     EndWithEntry(pick, handled);
+    return;
+  }
+  // With marks the handler may have marked the entry under the bar; MoveForward draws it anew
+  // as the bar leaves it, and the bar that stays is drawn again.
+  if (handled == PickGoesOnNext && pick.cur->Next != nullptr) {
+    pick.cur = MoveForward(pick.cur, 1);
+  } else if (Extensions().IsMarked != nullptr) {
+    ShowBar(pick.cur);
   }
 }
 

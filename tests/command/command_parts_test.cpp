@@ -37,7 +37,7 @@ std::string Describe(const command::Request& r) {
   if (r.choose_directory) text += " -d";
   if (r.all) text += " -a";
   if (r.absolute) text += " --absolute";
-  if (r.print0) text += " -0";
+  if (r.format == command::Request::Format::kNul) text += " -0";
   if (r.mouse) text += " --mouse";
   if (r.mask != "*.*") text += " mask=" + r.mask;
   const dirpick::PickerOptions& w = r.window;
@@ -483,7 +483,8 @@ nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
 nnnbbbnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
  inner.txt                             file  0 bytes  2026-12-24 09:30  F1 keys)");
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(outcome.path, "sub/inner.txt");
+  ASSERT_EQ(outcome.chosen.size(), 1u);
+  EXPECT_EQ(outcome.chosen[0].path, "sub/inner.txt");
   EXPECT_EQ(outcome.message, "");
 }
 

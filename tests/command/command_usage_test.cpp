@@ -78,7 +78,7 @@ TEST(CommandUsage, BadOptionsAndFoldersAreOneLineAndStatusTwo) {
        "dirpick: --title: the title may hold at most 255 bytes",
        false},
       {{"no-such-folder"}, "dirpick: cannot open no-such-folder: No such file or directory", false},
-      {{"readme.txt"}, "dirpick: readme.txt is not a folder", false},
+      {{"readme.txt/"}, "dirpick: cannot open readme.txt/: Not a directory", false},
       // A hostile value is shown quoted, never as the bytes that would act on a terminal.
       {{"--frame", "\x1b]0;owned\x07"},
        "dirpick: --frame ''$'\\033'']0;owned'$'\\a': the frame styles are none, double, single "
