@@ -8,10 +8,10 @@
 // blanks; those paths arrive NUL-ended, the one separator a host name cannot hold.
 //
 // The tmux lines bind prefix F, which tmux leaves free by default (f is its find-window), to a
-// popup over the current pane, started in the pane's folder, that runs the picker and types what
-// was chosen, quoted for a POSIX shell, into the pane byte for byte as literal keys. The popup runs
-// sh directly rather than through the user's default-shell, so that the quoting is the same
-// whatever that shell is.
+// popup over the current pane, started in the pane's folder, that runs the picker with marks and
+// types every path chosen, each quoted for a POSIX shell and separated by blanks, into the pane
+// byte for byte as literal keys. The popup runs sh directly rather than through the user's
+// default-shell, so that the quoting is the same whatever that shell is.
 #include "command/shell.h"
 
 namespace command {
@@ -95,9 +95,9 @@ bind -M insert \em __dirpick_insert_marked
   }
   if (shell == "tmux") {
     return R"snippet(# dirpick: prefix F opens dirpick in a popup over the pane, in the pane's folder, and
-# types the path picked, quoted for the shell, into the pane.
+# types the path picked (or every path marked with Ins), quoted for the shell, into the pane.
 # Add this line to ~/.tmux.conf once with:  dirpick --shell tmux >> ~/.tmux.conf
-bind-key F display-popup -E -w 90% -h 90% -d '#{pane_current_path}' sh -c 'picked=$(dirpick -0 | LC_ALL=C sed -z "s/\x27/\x27\\\\\x27\x27/g; s/^/\x27/; s/\$/\x27/; 1!s/^/ /" | tr -d "\000") && [ -n "$picked" ] && tmux send-keys -l -- "$picked"'
+bind-key F display-popup -E -w 90% -h 90% -d '#{pane_current_path}' sh -c 'picked=$(dirpick -m -0 | LC_ALL=C sed -z "s/\x27/\x27\\\\\x27\x27/g; s/^/\x27/; s/\$/\x27/; 1!s/^/ /" | tr -d "\000") && [ -n "$picked" ] && tmux send-keys -l -- "$picked"'
 )snippet";
   }
   return "";

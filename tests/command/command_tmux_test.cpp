@@ -151,6 +151,16 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileName{"NonUtf8", "caf\xe9"}),
     [](const testing::TestParamInfo<HostileName>& info) { return info.param.label; });
 
+// Marked entries are typed each quoted, separated by a blank.
+TEST_F(TmuxBinding, EnterTypesEveryMarkedPath) {
+  ASSERT_NO_FATAL_FAILURE(StartTmux({{"a b"}, {"it's"}}));
+  const std::string ins = "\x1b[2~";
+  ASSERT_NO_FATAL_FAILURE(
+      PickIntoLine("printf '[%s]\\n' ", ins + ins + std::string(xterm::kEnter), ""));
+  ASSERT_NO_FATAL_FAILURE(WaitForPaneRow("[it's]"));
+  ASSERT_NO_FATAL_FAILURE(WaitForPaneRow("[a b]"));
+}
+
 // Esc closes the popup and types nothing: the line begun is still there and takes more typing.
 TEST_F(TmuxBinding, EscTypesNothing) {
   ASSERT_NO_FATAL_FAILURE(StartTmux({{"a.txt"}}));
