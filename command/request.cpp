@@ -414,8 +414,8 @@ current folder) and print its path on standard output.
                        a text screen of that size in the middle of the terminal
       --shell SHELL    print a snippet for bash, zsh or fish that binds Alt-I to
                        insert a picked path, quoted, at the command line's
-                       cursor (Alt-M: every marked path); tmux: the lines for
-                       ~/.tmux.conf that bind prefix F to pick in a popup and
+                       cursor (Alt-M: every marked path); tmux: the line for
+                       ~/.tmux.conf that binds prefix F to pick in a popup and
                        type the paths into the pane
   -h, --help           show this help and exit
       --version        show the version and exit

@@ -61,17 +61,7 @@ class ShellBindings : public test_support::SessionTest,
                                {"PS1=$ ", "PATH=" + bin_dir + ":/usr/bin:/bin",
                                 "HISTFILE=/dev/null", "XDG_CONFIG_HOME=" + home_.Path(),
                                 "XDG_DATA_HOME=" + home_.Path(), "HOME=" + home_.Path()});
-    // The entries given last win: a shell takes the first of two with one name.
-    std::vector<std::string> env;
-    for (auto entry = run.env.rbegin(); entry != run.env.rend(); ++entry) {
-      const std::string name = entry->substr(0, entry->find('=') + 1);
-      bool seen = false;
-      for (const std::string& kept : env)
-        seen = seen || kept.compare(0, name.size(), name) == 0;
-      if (!seen) env.insert(env.begin(), *entry);
-    }
-    run.env = env;
-    Start(run);
+    Start(test_support::LastOfEachName(run));
     term_.Settle(200ms, 5s);
     for (const std::string& line : GetParam().setup) {
       ASSERT_TRUE(term_.Send(line + "\r"));
@@ -131,9 +121,10 @@ TEST_P(ShellBindings, CtrlCInThePickerKeepsTheLine) {
 // a newline in a name included, separated by a blank.
 TEST_P(ShellBindings, AltMInsertsEveryMarkedPath) {
   ASSERT_TRUE(dir_.Add({"two\nlines"}));
-  const std::string ins = "\x1b[2~";
   ASSERT_NO_FATAL_FAILURE(PickWhileTyping(
-      "printf '[%s]\\n' ", ins + ins + std::string(xterm::kEnter), "", "lines]", "\x1bm"));
+      "printf '[%s]\\n' ",
+      std::string(xterm::kInsert) + std::string(xterm::kInsert) + std::string(xterm::kEnter), "",
+      "lines]", "\x1bm"));
   ASSERT_NO_FATAL_FAILURE(WaitForRow("[my file.txt]"));
   ASSERT_NO_FATAL_FAILURE(WaitForRow("[two"));
 }

@@ -5,7 +5,6 @@
 // editor, which takes every byte as typed (bash's line editor drops bytes that are not UTF-8 in
 // a UTF-8 locale, whoever types them).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -15,6 +14,7 @@
 
 #include "tests/support/pty_vterm.h"
 #include "tests/support/session.h"
+#include "tests/support/tmux_server.h"
 
 namespace {
 
@@ -23,73 +23,48 @@ using test_support::FixtureDir;
 using test_support::kLimit;
 namespace xterm = test_support::xterm;
 
-constexpr const char* kTmux = "/usr/bin/tmux";
-
-// A tmux server in the foreground (-D) on a socket in a temporary folder, configured with the
-// lines dirpick prints, with one session whose pane runs sh in the fixture folder, and a client
-// attached to it in term_. Everything is a child of the test, ended with it.
+// A tmux server configured with the line dirpick prints, with one session whose pane runs sh in
+// the fixture folder, and a client attached to it in term_. Everything is a child of the test,
+// ended with it.
 class TmuxBinding : public test_support::SessionTest {
  protected:
   // Starts the server, the session and the client over a folder holding the entries.
   void StartTmux(const std::vector<test_support::HostEntry>& entries) {
-    if (access(kTmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed (tools/ensure-deps.sh)";
+    if (access(test_support::kTmuxPath, X_OK) != 0)
+      GTEST_SKIP() << "tmux is not installed (tools/ensure-deps.sh)";
     for (const test_support::HostEntry& entry : entries)
       ASSERT_TRUE(dir_.Add(entry));
     const std::string bin = DIRPICK_COMMAND_PATH;
-    env_ = test_support::BaseEnvironment(
+    const std::vector<std::string> env = test_support::BaseEnvironment(
         "xterm-256color",
         {"LANG=C.UTF-8", "PATH=" + bin.substr(0, bin.rfind('/')) + ":/usr/bin:/bin",
-         "HOME=" + folder_.Path(), "PS1=$ ", "HISTFILE=/dev/null", "ESCDELAY=25"});
+         "HOME=" + home_.Path(), "ESCDELAY=25"});
     test_support::LaunchOptions snippet;
     snippet.argv = {bin, "--shell", "tmux"};
-    snippet.env = env_;
+    snippet.env = env;
     const test_support::DetachedRun printed = test_support::RunWithoutTerminal(snippet, kLimit);
     ASSERT_EQ(printed.status.code, 0) << printed.err;
-    const std::string config = folder_.Path() + "/tmux.conf";
+    const std::string config = home_.Path() + "/tmux.conf";
     std::ofstream(config) << printed.out;
 
-    socket_ = folder_.Path() + "/socket";
-    test_support::LaunchOptions server;
-    server.argv = {kTmux, "-D", "-S", socket_, "-f", config};
-    server.env = env_;
     std::string error;
-    ASSERT_TRUE(server_.Start(server, &error)) << error;
-    struct stat socket_stat {};
-    ASSERT_TRUE(server_.WaitUntil([&] { return stat(socket_.c_str(), &socket_stat) == 0; }, kLimit))
-        << "the tmux server did not start\n"
-        << server_.ScreenText();
-    Tmux(
+    ASSERT_TRUE(tmux_.Start(config, env, &error)) << error;
+    tmux_.Run(
         {"new-session", "-d", "-x", "100", "-y", "30", "-c", dir_.Path(), "PS1='$ ' exec /bin/sh"});
     test_support::LaunchOptions client;
-    client.argv = {kTmux, "-S", socket_, "attach"};
-    client.env = env_;
+    client.argv = {test_support::kTmuxPath, "-S", tmux_.Socket(), "attach"};
+    client.env = env;
     client.rows = 30;
     client.columns = 100;
     Start(client);
     ASSERT_NO_FATAL_FAILURE(WaitForPaneRow("$"));
   }
-  void TearDown() override {
-    if (!socket_.empty() && server_.Running()) {
-      Tmux({"kill-server"});
-      server_.WaitForExit(kLimit);
-    }
-  }
-  // Runs a tmux command against the server; returns what it printed.
-  std::string Tmux(const std::vector<std::string>& args) {
-    test_support::LaunchOptions run;
-    run.argv = {kTmux, "-S", socket_};
-    run.argv.insert(run.argv.end(), args.begin(), args.end());
-    run.env = env_;
-    const test_support::DetachedRun result = test_support::RunWithoutTerminal(run, 5s);
-    EXPECT_FALSE(result.timed_out) << "tmux " << args[0];
-    return result.out;
-  }
   // Waits until a row of the pane (not of the popup over it) reads exactly the text.
   void WaitForPaneRow(const std::string& text) {
     std::string pane;
-    ASSERT_TRUE(server_.WaitUntil(
+    ASSERT_TRUE(tmux_.Process().WaitUntil(
         [&] {
-          pane = "\n" + Tmux({"capture-pane", "-p"});
+          pane = "\n" + tmux_.Run({"capture-pane", "-p"});
           if (pane.find("\n" + text + "\n") != std::string::npos) return true;
           std::this_thread::sleep_for(20ms);
           return false;
@@ -118,10 +93,8 @@ class TmuxBinding : public test_support::SessionTest {
   }
 
   FixtureDir dir_;
-  FixtureDir folder_;  // the socket, the configuration and the home
-  std::vector<std::string> env_;
-  std::string socket_;
-  test_support::PtySession server_;
+  FixtureDir home_;  // the configuration and the home
+  test_support::TmuxServer tmux_;
 };
 
 // A name that a shell would take apart unless it is quoted, and its row's name.
@@ -154,9 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Marked entries are typed each quoted, separated by a blank.
 TEST_F(TmuxBinding, EnterTypesEveryMarkedPath) {
   ASSERT_NO_FATAL_FAILURE(StartTmux({{"a b"}, {"it's"}}));
-  const std::string ins = "\x1b[2~";
-  ASSERT_NO_FATAL_FAILURE(
-      PickIntoLine("printf '[%s]\\n' ", ins + ins + std::string(xterm::kEnter), ""));
+  ASSERT_NO_FATAL_FAILURE(PickIntoLine(
+      "printf '[%s]\\n' ",
+      std::string(xterm::kInsert) + std::string(xterm::kInsert) + std::string(xterm::kEnter), ""));
   ASSERT_NO_FATAL_FAILURE(WaitForPaneRow("[it's]"));
   ASSERT_NO_FATAL_FAILURE(WaitForPaneRow("[a b]"));
 }

@@ -23,7 +23,7 @@ using test_support::HostEntry;
 using test_support::kLimit;
 namespace xterm = test_support::xterm;
 
-// One editor: its program and the start-up arguments that leave out the user's own files.
+// One editor: its name in the tests' names, and its program.
 struct Editor {
   const char* name;
   const char* program;
@@ -79,21 +79,6 @@ std::vector<std::string> GlueEnvironment(const std::string& home) {
           "XDG_RUNTIME_DIR=" + home};
 }
 
-// The run with each "NAME=value" of the environment given once: the entries given last win, as
-// a program takes the first of two with one name.
-test_support::LaunchOptions Deduplicated(test_support::LaunchOptions run) {
-  std::vector<std::string> env;
-  for (auto entry = run.env.rbegin(); entry != run.env.rend(); ++entry) {
-    const std::string name = entry->substr(0, entry->find('=') + 1);
-    bool seen = false;
-    for (const std::string& kept : env)
-      seen = seen || kept.compare(0, name.size(), name) == 0;
-    if (!seen) env.insert(env.begin(), *entry);
-  }
-  run.env = env;
-  return run;
-}
-
 class EditorPlugin : public test_support::SessionTest,
                      public testing::WithParamInterface<std::tuple<Editor, EditorCase>> {
  protected:
@@ -120,7 +105,8 @@ class EditorPlugin : public test_support::SessionTest,
         "set packpath=" + home_.Path()};
     if (!file.empty()) argv.push_back(file);
     const std::string& h = home_.Path();
-    Start(Deduplicated(test_support::XtermRun(argv, dir_.Path(), GlueEnvironment(h))));
+    Start(test_support::LastOfEachName(
+        test_support::XtermRun(argv, dir_.Path(), GlueEnvironment(h))));
     term_.Settle(300ms, 5s);
   }
   // Has the editor write what it holds into a file, waits for it and reads it back.
@@ -198,7 +184,7 @@ TEST_P(EditorPlugin, EditsWhatWasPicked) {
 const std::string kEnter(xterm::kEnter);
 const std::string kEsc(xterm::kEsc);
 const std::string kDown(xterm::kDown);
-const std::string kIns("\x1b[2~");
+const std::string kIns(xterm::kInsert);
 
 const EditorCase kCases[] = {
     // Enter with nothing marked picks the current buffer's file, where the bar starts.

@@ -42,7 +42,7 @@ const std::string kEnter(xterm::kEnter);
 const std::string kEsc(xterm::kEsc);
 const std::string kF2(xterm::kF2);
 const std::string kLeft(xterm::kLeft);
-const std::string kIns("\x1b[2~");
+const std::string kIns(xterm::kInsert);
 
 // In the picker's listing of DOS names the files come as A.TXT, B.TXT, CAF?, IT'S~1, then the
 // folder SUB, in rows of five after ..; Ins marks the entry under the bar and moves the bar on;
