@@ -382,9 +382,10 @@ bool WantsExactColors(Request::Palette palette, const char* colorterm) {
 }
 
 std::string HelpText() {
-  return R"(Usage: dirpick [OPTION]... [DIR]
+  return R"(Usage: dirpick [OPTION]... [DIR | FILE]
 Pick a file (with -d, a folder) in a pop-up picker over DIR (default: the
-current folder) and print its path on standard output.
+current folder) and print its path on standard output. Given a FILE, the
+picker opens on its folder with the bar on it.
 
   -d, --directory      pick a folder: only folders are listed, F2 picks the one
                        shown
@@ -394,7 +395,21 @@ current folder) and print its path on standard output.
                        *.TXT or REPORT??.* (folders are always listed; default
                        *.*)
       --absolute       print an absolute path (default: relative when DIR is)
-  -0, --print0         end the path with a NUL instead of a newline
+  -0, --print0         end each path with a NUL instead of a newline (the same
+                       as --format nul)
+  -m, --multiple       pick several entries, from any folders: Ins or Tab marks
+                       the entry under the bar, or unmarks it, and moves on (Tab
+                       is never part of a name typed); Enter on a file (F2 with
+                       -d) prints every marked path, folder by folder in the
+                       order of the listing, or the one under the bar when
+                       none is marked
+      --format FORMAT  lines (the default): one path a line; nul: each ended
+                       by a NUL; shell: each quoted for a POSIX shell, on one
+                       line; uri: absolute file:// URIs, one a line
+      --chooser-file FILE
+                       write the paths into FILE instead of standard output;
+                       FILE is replaced whole, and left empty on Esc, Ctrl-C,
+                       a signal and every status but 0
       --mouse          click to move the bar, double-click to pick, the wheel to
                        scroll (this stops the terminal's own text selection)
   -l, --long           show the names as the folder holds them, in columns as
@@ -422,12 +437,12 @@ current folder) and print its path on standard output.
 
 Keys: the arrows move the bar and PgUp, PgDn a page; letters jump to the first
 name that starts with them (Backspace takes one back); Enter picks a file or
-opens a folder (.. goes up); F2 picks the folder shown (with -d); F1 shows the
-keys; Esc cancels. The line under the window tells the host name, kind, size
-and time of the entry under the bar. The path printed is the host's own name
-behind a DOS name, quoted as ls quotes names when standard output is a
-terminal, byte for byte otherwise; a relative one that would begin with '-'
-begins with './'.
+opens a folder (.. goes up); F2 picks the folder shown (with -d); Ins and Tab
+mark (with -m); F1 shows the keys; Esc cancels. The line under the window
+tells the host name, kind, size and time of the entry under the bar. The
+path printed is the host's own name behind a DOS name, quoted as ls quotes
+names when standard output is a terminal, byte for byte otherwise; a relative
+one that would begin with '-' begins with './'.
 
 Exit status: 0 when a path was printed; 1 when cancelled, or when DIR holds
 nothing to choose; 2 for a usage error, a DIR that cannot be listed or

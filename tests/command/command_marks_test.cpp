@@ -169,6 +169,22 @@ INSTANTIATE_TEST_SUITE_P(Command, MarksInColour, testing::Bool(),
                            return info.param ? "NoColor" : "Colour";
                          });
 
+// F1 with -m tells the marking keys and what picks the marked entries.
+TEST_F(CommandMarks, TheKeysWindowTellsTheMarkingKeys) {
+  FixtureDir dir(kTree);
+  Run({"-m"}, dir.Path());
+  ASSERT_NO_FATAL_FAILURE(WaitForPicker());
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kF1));
+  const std::string screen = term_.ScreenText();
+  EXPECT_NE(screen.find("Ins, Tab             mark or unmark the entry, and move on"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("Enter with marks     pick every marked entry"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(Press("x"));
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kEsc));
+  ExpectResult(1, "");
+}
+
 // A marked file that has gone when the user picks is unmarked and named on the status line, and
 // the pick goes on; the next pick prints what is left.
 TEST_F(CommandMarks, AMarkedFileThatHasGoneIsDroppedAndSaid) {

@@ -205,6 +205,37 @@ TEST_F(CommandOutput, AChooserFileThatCannotBeWrittenIsSaidAtOnce) {
   EXPECT_EQ(term_.Output(), "") << "the terminal was touched";
 }
 
+// Bad values of the new options are usage errors that name the value and touch no file.
+TEST_F(CommandOutput, BadFormatsAndChooserFilesAreUsageErrors) {
+  FixtureDir dir(std::vector<HostEntry>{{"readme.txt"}});
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+    bool try_help;  // a second line points at --help
+  };
+  const Case cases[] = {
+      {{"--format", "json"},
+       "dirpick: --format json: the formats are lines, nul, shell and uri",
+       false},
+      {{"--format"}, "dirpick: --format needs a value", true},
+      {{"--chooser-file="}, "dirpick: --chooser-file: the file name is empty", false},
+      {{"--multiple=yes"}, "dirpick: --multiple takes no value", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> argv = {DIRPICK_COMMAND_PATH};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const test_support::DetachedRun run =
+        test_support::RunWithoutTerminal(test_support::XtermRun(argv, dir.Path()), 10s);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status.code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string(c.message) + "\n" +
+                           (c.try_help ? "Try 'dirpick --help' for more information.\n" : ""));
+  }
+  EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"readme.txt"});
+}
+
 struct StartCase {
   const char* name;
   std::string arg;      // with @ for the fixture's absolute path

@@ -216,6 +216,11 @@ std::string RunPick(const PickCase& c, bool long_view) {
     extensions.MarkDirectories = true;
     extensions.DotsFirst = true;
     extensions.KeepHostEntries = true;
+    // Marks too: the names that end in an odd byte, drawn in an attribute of the case's.
+    extensions.IsMarked = [](void*, const dirpick::EntryInfo& entry) {
+      return !entry.Name.Empty() && (entry.Name.View().back() & 1) != 0;
+    };
+    extensions.MarkedAttr = static_cast<std::int16_t>(c.caller_attr ^ 0x5A);
   }
   dirpick::SetPickerExtensions(extensions);
   std::ostringstream report;
