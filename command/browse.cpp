@@ -321,7 +321,7 @@ std::int16_t ShowKeys(void* context, const dirpick::EntryInfo&) {
   const Request& request = *WalkOf(context).request;
   ShowHelpWindow(static_cast<std::uint8_t>(request.window.NormalAttr),
                  static_cast<std::uint8_t>(request.window.BarAttr), request.choose_directory,
-                 request.mouse, request.long_names, request.multiple);
+                 request.mouse, request.long_names, request.multiple, request.cursor);
   return dirpick::PickGoesOn;
 }
 
@@ -372,8 +372,15 @@ std::int16_t ToggleMark(void* context, const dirpick::EntryInfo& entry) {
   return dirpick::PickGoesOnNext;
 }
 
-// Tab marks as Ins does with --multiple; every other key is the picker's.
+// Ctrl-G, the byte 07h: the help key besides F1, for desktop terminals that keep F1 for their
+// own help. No DOS name holds a control character and type-ahead never takes one, so it is never
+// part of a name typed.
+constexpr std::uint8_t kHelpKey = 0x07;
+
+// The ordinary keys the command takes before the picker: Ctrl-G shows the window of keys as F1
+// does, and with --multiple Tab marks as Ins does; every other key is the picker's.
 std::int16_t TypedKey(void* context, std::uint8_t key, const dirpick::EntryInfo& entry) {
+  if (key == kHelpKey) return ShowKeys(context, entry);
   if (key == '\t' && WalkOf(context).request->multiple) return ToggleMark(context, entry);
   return dirpick::PickOwnAction;
 }
@@ -617,9 +624,9 @@ Outcome Browse(const Request& request) {
   extensions.BarMoved = &BarMoved;
   extensions.Retitle = &Retitle;
   extensions.Keys[console::kScanF1] = &ShowKeys;
+  extensions.TypedKey = &TypedKey;
   if (request.multiple) {
     extensions.Keys[console::kScanInsert] = &ToggleMark;
-    extensions.TypedKey = &TypedKey;
     extensions.IsMarked = &IsMarked;
     // Yellow on the window's background, or bright white where the window's names are yellow.
     const int normal = request.window.NormalAttr;
@@ -634,6 +641,7 @@ Outcome Browse(const Request& request) {
   extensions.KeptRows = 1;  // the status line
   extensions.Mouse = request.mouse;
   extensions.LongNames = request.long_names;
+  extensions.CursorOnBar = request.cursor;
   dirpick::SetPickerExtensions(extensions);
   dos::SetListingWatch(&WatchListing, &walk);
   outcome = WalkFolders(walk, place);

@@ -74,6 +74,17 @@ std::string KindOf(mode_t mode) {
   return "special file";
 }
 
+// Puts the cursor on the first key named in the window of keys whose frame's top-left cell is
+// (left, top), kept on the screen, so that a screen reader or a magnifier that follows the
+// cursor starts there. The console's window becomes the whole screen for it, which the caller
+// puts back.
+void PutCursorOnFirstLine(int left, int top) {
+  const int columns = console::ScreenColumns();
+  const int rows = console::ScreenRows();
+  console::SetWindowCorners({0, static_cast<std::uint16_t>(((rows - 1) << 8) | (columns - 1))});
+  console::GotoCell(std::clamp(left + 3, 1, columns), std::clamp(top + 1, 1, rows));
+}
+
 }  // namespace
 
 EntryFacts LookAt(const std::string& directory, const std::string& host_name) {
@@ -181,7 +192,7 @@ std::string NoteText(const Note& note, std::size_t width) {
 }
 
 std::string KeysHint(bool choose_directory) {
-  return choose_directory ? " F2 picks this folder  F1 keys " : " F1 keys ";
+  return choose_directory ? " F2 picks this folder  ^G/F1 keys " : " ^G/F1 keys ";
 }
 
 std::string MarksText(std::size_t count, std::uint64_t bytes) {
@@ -201,7 +212,7 @@ void DrawStatusLine(int row, std::string_view text, std::uint8_t attr, std::stri
 
 // The window is drawn with single lines, 72 cells wide, in the middle of the screen.
 void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choose_directory,
-                    bool mouse, bool long_names, bool multiple) {
+                    bool mouse, bool long_names, bool multiple, bool cursor) {
   std::vector<std::string> lines = {
       "Left Right Up Down   move the bar",
       "PgUp PgDn            a page up or down",
@@ -229,7 +240,7 @@ void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choos
     lines.push_back("wheel                move the bar a row");
   }
   lines.push_back("Esc, Ctrl-C          cancel (nothing is printed)");
-  lines.push_back("F1                   this window");
+  lines.push_back("F1, Ctrl-G           this window");
   const int width = 72;
   const int height = static_cast<int>(lines.size()) + 4;
   const int left = (console::ScreenColumns() - width) / 2 + 1;
@@ -262,9 +273,12 @@ void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choos
   // An extended key arrives as 0 and its scan code: both are taken, so the key does nothing.
   // A new size of the screen closes the window too; the picker then lays its screen out anew
   // from what it saved, as the cells kept here no longer match.
+  const console::Corners corners = console::WindowCorners();
+  if (cursor) PutCursorOnFirstLine(left, top);
   if (console::GetKey() == 0) static_cast<void>(console::GetKey());
   if (console::ScreenColumns() == columns && console::ScreenRows() == rows) {
     std::copy(saved.begin(), saved.end(), cells);
+    console::SetWindowCorners(corners);
   }
 }
 

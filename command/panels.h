@@ -57,7 +57,9 @@ std::string StatusText(const EntryFacts& facts,
                        std::size_t width = static_cast<std::size_t>(console::kScreenColumns));
 
 // The hint at the right end of the status line, which tells a new user where the keys are:
-// F1 for the window of keys, and with --directory F2, which picks the folder shown.
+// Ctrl-G or F1 for the window of keys (Ctrl-G where the terminal takes F1 for its own help),
+// and with --directory F2, which picks the folder shown. Without --directory it fits the
+// narrowest screen, 20 cells, beside what the entry is.
 std::string KeysHint(bool choose_directory);
 
 // What the status line tells of the marks of --multiple, before the hint of the keys:
@@ -91,8 +93,10 @@ void HideReadingWindow(ReadingWindow& reading);
 // Shows the window of keys over the screen until a key is pressed (that key does nothing
 // else), then puts every cell back. Its lines are those of the mode: picking a file, or with
 // choose_directory a folder; with mouse the mouse's, with long_names those of the long-name
-// view, and with multiple those of the marks.
+// view, and with multiple those of the marks. With cursor the cursor stands on the start of its
+// first line meanwhile (the console's window the whole screen), and the console's window is put
+// back after.
 void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choose_directory,
-                    bool mouse, bool long_names, bool multiple = false);
+                    bool mouse, bool long_names, bool multiple, bool cursor);
 
 }  // namespace command

@@ -32,7 +32,7 @@ constexpr KnownOption kOptions[] = {
     {0, "title", true},        {0, "shell", true},       {'h', "help", false},
     {0, "version", false},     {0, "palette", true},     {'l', "long", false},
     {0, "screen", true},       {'m', "multiple", false}, {0, "format", true},
-    {0, "chooser-file", true},
+    {0, "chooser-file", true}, {0, "cursor", false},
 };
 
 // A value as it appears in a message: quoted the way ls shows names, so that no byte of it can
@@ -245,6 +245,7 @@ void SetFlag(std::string_view name, Request& request) {
   if (name == "multiple") request.multiple = true;
   if (name == "mouse") request.mouse = true;
   if (name == "long") request.long_names = true;
+  if (name == "cursor") request.cursor = true;
   if (name == "help") request.action = Request::Action::kHelp;
   if (name == "version" && request.action != Request::Action::kHelp) {
     request.action = Request::Action::kVersion;
@@ -432,17 +433,20 @@ picker opens on its folder with the bar on it.
                        cursor (Alt-M: every marked path); tmux: the line for
                        ~/.tmux.conf that binds prefix F to pick in a popup and
                        type the paths into the pane
+      --cursor         keep the terminal's cursor on the name under the bar, so
+                       that screen readers and magnifiers follow the bar
   -h, --help           show this help and exit
       --version        show the version and exit
 
 Keys: the arrows move the bar and PgUp, PgDn a page; letters jump to the first
 name that starts with them (Backspace takes one back); Enter picks a file or
 opens a folder (.. goes up); F2 picks the folder shown (with -d); Ins and Tab
-mark (with -m); F1 shows the keys; Esc cancels. The line under the window
-tells the host name, kind, size and time of the entry under the bar. The
-path printed is the host's own name behind a DOS name, quoted as ls quotes
-names when standard output is a terminal, byte for byte otherwise; a relative
-one that would begin with '-' begins with './'.
+mark (with -m); F1 or Ctrl-G shows the keys (Ctrl-G where the terminal keeps F1
+for its own help); Esc cancels. The line under the window tells the host name,
+kind, size and time of the entry under the bar. The path printed is the host's
+own name behind a DOS name, quoted as ls quotes names when standard output is a
+terminal, byte for byte otherwise; a relative one that would begin with '-'
+begins with './'.
 
 Exit status: 0 when a path was printed; 1 when cancelled, or when DIR holds
 nothing to choose; 2 for a usage error, a DIR that cannot be listed or

@@ -32,6 +32,7 @@ struct Request {
   bool all = false;                   // -a: hidden and system entries too
   bool mouse = false;                 // --mouse
   bool long_names = false;            // -l: the host names in place of the 8.3 names
+  bool cursor = false;                // --cursor: the terminal's cursor follows the bar
   std::string mask = "*.*";           // --mask, as given
   dos::NameTemplate mask_template{};  // its fixed form
   // The picker's options, its defaults unless given: --window ROW,COL,ROWS,COLUMNS sets Row,

@@ -231,6 +231,12 @@ struct PickerExtensions {
   bool WholeScreen = false;
   std::int16_t KeptRows =
       0;  // with WholeScreen: rows left to the program, 0 .. the screen's rows - 1
+  // The cursor stays shown, in the adapter's standard shape, on the first cell of the name
+  // under the bar whenever the pick waits for a key, in both views, so that a screen reader or
+  // a magnifier that follows the terminal's cursor follows the bar. A key handler may move it
+  // while it runs; the pick puts it back on the bar when it returns. Off: the cursor is hidden
+  // while the pick runs. A window whose list area has no rows hides it either way.
+  bool CursorOnBar = false;
 };
 
 // The order of the long-name view (LongNames) between two host names, below, at or above 0:

@@ -72,6 +72,13 @@ std::int16_t StepX(std::int16_t x, int delta) {
   return static_cast<std::int16_t>(x + delta);
 }
 
+// The cursor of a pick just laid out: shown with the additions' CursorOnBar where the list area
+// has rows to show the bar on, hidden otherwise. It is shown before anything is drawn, as the
+// screen is brought up to date only once the pick waits for a key, by when it stands on the bar.
+void ShowCursorForBar() {
+  SetCursorVisible(Extensions().CursorOnBar && HasListRows());
+}
+
 // Redraws the entry plainly, blanking the two pointer cells (a marked one in MarkedAttr with its
 // mark before it).
 void HideBar(const EntryNode* Node) {
@@ -123,7 +130,7 @@ GridStart OpenGrid(EntryNode* Head, EntryNode* Wanted, EntryCount Count,
   GridStart start;
   start.VisibleCount = VisibleCountOf(options, Count);
   start.Cur = Wanted != nullptr && start.VisibleCount > 0 ? Wanted : Head;
-  SetCursorVisible(false);
+  ShowCursorForBar();
   OpenPickerWindow(Title);
   if (start.Cur == Head) {
     DrawFirstPage(Head, start.VisibleCount);
@@ -132,6 +139,13 @@ GridStart OpenGrid(EntryNode* Head, EntryNode* Wanted, EntryCount Count,
     ShowPageWith(Head, start.Cur, Count);
   }
   return start;
+}
+
+// The bar's left pointer takes the cell before the name, so the name starts at the grid's
+// current cell in either view.
+void PlaceCursorOnBar() {
+  if (Extensions().CursorOnBar && HasListRows())
+    console::GotoCell(grid_state.CurX, grid_state.CurY);
 }
 
 // Tone, pause and silence: the speaker's whole sound for a refused move.

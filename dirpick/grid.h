@@ -40,11 +40,16 @@ struct GridStart {
   std::int16_t VisibleCount = 0;  // one page (VisibleCountOf): the step of PgUp and PgDn
 };
 
-// The start of every pick: resets the grid from the options, hides the cursor, opens the
-// picker window with Title and draws the page of the Count entries from Head that shows Wanted,
-// with the bar on it. The bar stands on Head when Wanted is none or the list area has no rows.
+// The start of every pick: resets the grid from the options, hides the cursor (shows it with the
+// additions' CursorOnBar), opens the picker window with Title and draws the page of the Count
+// entries from Head that shows Wanted, with the bar on it. The bar stands on Head when Wanted is
+// none or the list area has no rows.
 GridStart OpenGrid(EntryNode* Head, EntryNode* Wanted, EntryCount Count,
                    const dos::ShortString<255>& Title);
+
+// With the additions' CursorOnBar, puts the console's cursor on the first cell of the name
+// under the bar, in the list area; nothing otherwise.
+void PlaceCursorOnBar();
 
 // A short 440 Hz tone: a move that cannot start.
 void Beep();

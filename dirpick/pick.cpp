@@ -253,6 +253,9 @@ std::int16_t PickFile(dos::ShortString<12>& FileName, dos::ShortString<255> Titl
     pick.visible_count = start.VisibleCount;
     ReportBar(pick);
     while (!pick.done) {
+      // Drawing, the echo and a key handler leave the cursor elsewhere; the wait shows it on the
+      // bar.
+      PlaceCursorOnBar();
       const std::uint8_t key = console::GetKey();
       if (key == 0) {
         ActOnExtendedKey(pick, console::GetKey());

@@ -118,6 +118,8 @@ void ShowSearchAgain(const SearchState& State) {
 // A character that leaves no match stays in the text, so each further key beeps again.
 EntryNode* SearchStep(const SearchState& State, EntryNode* Head, EntryNode* Cur) {
   ShowSearch(State.SearchText, State.SearchLen);
+  // The beep of a text without a match shows the screen: the cursor is to be on the bar then.
+  PlaceCursorOnBar();
   if (State.SearchLen == 0) return Cur;
   EntryNode* found =
       LongView() ? FindLongPrefix(Head, State.SearchText.View())

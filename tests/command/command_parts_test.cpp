@@ -466,7 +466,7 @@ nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
 nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
 nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
 nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
- .hidden.txt                           file  0 bytes  2026-12-24 09:30  F1 keys)");
+ .hidden.txt                        file  0 bytes  2026-12-24 09:30  ^G/F1 keys)");
   // Down twice to SUB\, Enter opens it, "I" finds INNER.TXT (INNER.PDF is not listed) and
   // shows in the echo.
   EXPECT_EQ(screens[1], R"(┌─┤ Pick ├────────────────────────┐
@@ -481,7 +481,7 @@ nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
 nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
 nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
 nnnbbbnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
- inner.txt                             file  0 bytes  2026-12-24 09:30  F1 keys)");
+ inner.txt                          file  0 bytes  2026-12-24 09:30  ^G/F1 keys)");
   EXPECT_EQ(outcome.exit_code, 0);
   ASSERT_EQ(outcome.chosen.size(), 1u);
   EXPECT_EQ(outcome.chosen[0].path, "sub/inner.txt");
