@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "command/panels.h"
+#include "command/save.h"
 #include "console/console.h"
 #include "dirpick/dirpick.h"
 #include "dirpick/print_path.h"
@@ -62,6 +63,9 @@ struct WalkState {
   Note note;                     // shown in the status line instead of the entry's facts once
   ReadingWindow reading;         // the window of a slow listing, while it shows
   const Place* place = nullptr;  // the folder shown, while its pick runs
+  SaveField save;                // with --save: the name field
+  bool bar_placed = false;       // BarMoved has heard of the bar in the pick that runs
+  std::string bar_name;          // the DOS name of the entry it heard of last
   Marks marks;                   // with --multiple: the entries marked, in every folder
 };
 
@@ -151,9 +155,18 @@ int WindowColumns(const Request& request) {
                               : request.window.Columns;
 }
 
-// The status line's row: the screen's last without --window, right under the window with it.
+// The status line's row: the screen's last without --window, right under the window with it;
+// with --save the name field's row comes between.
 int StatusRow(const Request& request) {
-  return FillsScreen(request) ? console::ScreenRows() : StatusRowOf(request.window);
+  return FillsScreen(request) ? console::ScreenRows()
+                              : StatusRowOf(request.window) + (request.save ? 1 : 0);
+}
+
+// Where the name field of --save is drawn: the row above the status line, in the window's
+// colours, the name in the bar's while the field has the keys.
+FieldLook FieldLookOf(const Request& request) {
+  return {StatusRow(request) - 1, static_cast<std::uint8_t>(request.window.NormalAttr),
+          static_cast<std::uint8_t>(request.window.BarAttr)};
 }
 
 // The window's title: the folder as a DOS path, C:\HOME\ME\SRC, shortened from the left to fit
@@ -250,7 +263,9 @@ bool BeforeOpen(void* context, std::int64_t) {
   WalkState& walk = WalkOf(context);
   // The listing is read: the window that told how far it had come goes before the picker opens.
   HideReadingWindow(walk.reading);
-  return !walk.first_folder || walk.choosable > 0 || walk.request->choose_directory;
+  // A folder with nothing in it is still one to save in.
+  return !walk.first_folder || walk.choosable > 0 || walk.request->choose_directory ||
+         walk.request->save;
 }
 
 // A listing that takes this long shows how far it has come, and Esc then ends the command.
@@ -287,6 +302,21 @@ void Retitle(void* context, std::int16_t, dos::ShortString<255>& title) {
   if (walk.place != nullptr) title = dos::ShortString<255>(TitleFor(*walk.request, *walk.place));
 }
 
+// With --save, the bar moved onto a file by the user puts that file's name into the field (its
+// start in a folder, and the same entry again after a new size of the screen, leave the field
+// as it is); the field is drawn again, as the window has just been drawn when the bar is placed.
+void FollowBarInField(WalkState& walk, const dirpick::EntryInfo& entry) {
+  const bool moved = walk.bar_placed && entry.Name.Str() != walk.bar_name;
+  walk.bar_placed = true;
+  walk.bar_name = entry.Name.Str();
+  std::string directory, host_name;
+  if (moved && (entry.Attr & dos::kAttrDirectory) == 0 &&
+      dirpick::HostNameOf(entry, directory, host_name)) {
+    walk.save.name = host_name.substr(0, kSaveNameCapacity);
+  }
+  DrawField(walk.save, FieldLookOf(*walk.request));
+}
+
 // The status line follows the bar: the host entry behind the name under it, with the hint of
 // the keys at its right end.
 void BarMoved(void* context, const dirpick::EntryInfo& entry) {
@@ -299,6 +329,7 @@ void BarMoved(void* context, const dirpick::EntryInfo& entry) {
     DrawStatusLine(StatusRow(request), text, static_cast<std::uint8_t>(request.window.BarAttr),
                    hint, static_cast<std::uint8_t>(request.window.NormalAttr));
   };
+  if (request.save) FollowBarInField(walk, entry);
   if (!walk.note.what.empty()) {
     draw(NoteText(walk.note, room));
     walk.note = {};
@@ -321,7 +352,7 @@ std::int16_t ShowKeys(void* context, const dirpick::EntryInfo&) {
   const Request& request = *WalkOf(context).request;
   ShowHelpWindow(static_cast<std::uint8_t>(request.window.NormalAttr),
                  static_cast<std::uint8_t>(request.window.BarAttr), request.choose_directory,
-                 request.mouse, request.long_names, request.multiple, request.cursor);
+                 request.mouse, request.long_names, request.multiple, request.cursor, request.save);
   return dirpick::PickGoesOn;
 }
 
@@ -383,6 +414,74 @@ std::int16_t TypedKey(void* context, std::uint8_t key, const dirpick::EntryInfo&
   if (key == kHelpKey) return ShowKeys(context, entry);
   if (key == '\t' && WalkOf(context).request->multiple) return ToggleMark(context, entry);
   return dirpick::PickOwnAction;
+}
+
+// Shows a line of --save on the status line in place of the entry's facts, until the bar moves.
+void ShowSaveNote(const WalkState& walk, const Note& note) {
+  const Request& request = *walk.request;
+  const std::string hint = KeysHint(request.choose_directory);
+  const auto room = static_cast<std::size_t>(console::ScreenColumns()) - hint.size();
+  DrawStatusLine(StatusRow(request), NoteText(note, room),
+                 static_cast<std::uint8_t>(request.window.BarAttr), hint,
+                 static_cast<std::uint8_t>(request.window.NormalAttr));
+}
+
+// Saves under the name in the field in the folder shown, the current directory: a name that
+// cannot be a file's, or that an existing folder has, is refused on the status line; an
+// existing file is replaced only when the user says so, and the field has the keys again when
+// not. The pick goes on unless the name is taken.
+std::int16_t SaveHere(WalkState& walk) {
+  SaveField& field = walk.save;
+  const std::string refusal = RefusalOf(field.name);
+  if (!refusal.empty()) {
+    ShowSaveNote(walk, {refusal, "", ""});
+    return dirpick::PickGoesOn;
+  }
+  struct stat status;
+  if (stat(field.name.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    ShowSaveNote(walk, {"cannot save as", field.name, "a folder has that name"});
+    return dirpick::PickGoesOn;
+  }
+  if (lstat(field.name.c_str(), &status) == 0 && !AskReplace(field, FieldLookOf(*walk.request))) {
+    field.list_focus = false;
+    DrawField(field, FieldLookOf(*walk.request));
+    return dirpick::PickGoesOn;
+  }
+  return PickSaveHere;
+}
+
+// F2 with --save: saves under the name in the field, whatever the bar stands on.
+std::int16_t SaveFromAnyFocus(void* context, const dirpick::EntryInfo&) {
+  return SaveHere(WalkOf(context));
+}
+
+// The keys of --save: Tab gives the keys to the list or back to the field. While the field has
+// them, Enter saves and the typed characters edit the name; while the list has them, Enter on a
+// file saves under its name and every other key is the picker's (type-ahead, Enter opening a
+// folder). Esc cancels from both, and Ctrl-G shows the keys from both.
+std::int16_t SaveKey(void* context, std::uint8_t key, const dirpick::EntryInfo& entry) {
+  constexpr std::uint8_t kKeyTab = 0x09;
+  constexpr std::uint8_t kKeyEnter = 0x0D;
+  constexpr std::uint8_t kKeyEsc = 0x1B;
+  WalkState& walk = WalkOf(context);
+  SaveField& field = walk.save;
+  if (key == kHelpKey) return ShowKeys(context, entry);
+  if (key == kKeyEsc) return dirpick::PickOwnAction;
+  if (key == kKeyTab) {
+    field.list_focus = !field.list_focus;
+    DrawField(field, FieldLookOf(*walk.request));
+    return dirpick::PickGoesOn;
+  }
+  if (field.list_focus) {
+    if (key != kKeyEnter || (entry.Attr & dos::kAttrDirectory) != 0) return dirpick::PickOwnAction;
+    std::string directory, host_name;
+    if (!dirpick::HostNameOf(entry, directory, host_name)) return dirpick::PickOwnAction;
+    field.name = host_name.substr(0, kSaveNameCapacity);
+    return SaveHere(walk);
+  }
+  if (key == kKeyEnter) return SaveHere(walk);
+  if (EditField(field, key)) DrawField(field, FieldLookOf(*walk.request));
+  return dirpick::PickGoesOn;
 }
 
 // The marked entries as the walk prints them: folder by folder in the order each got its first
@@ -492,6 +591,7 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
       continue;
     }
     walk.choosable = 0;
+    walk.bar_placed = false;
     dos::ShortString<12> name;
     walk.place = &place;
     const std::int16_t result = dirpick::PickFile(
@@ -506,6 +606,11 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
     if (result == dirpick::PickCancelled) return outcome;
     if (result == dirpick::PickNoEntries) {
       outcome.message = NothingMessage(request, PathFor(request, place), !first_folder);
+      return outcome;
+    }
+    if (result == PickSaveHere) {
+      outcome.exit_code = 0;
+      outcome.chosen.push_back(ChosenFor(request, place, walk.save.name));
       return outcome;
     }
     if (result == PickFolderShown) {
@@ -524,6 +629,13 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
     std::string directory, host_name;
     if (!dirpick::HostNameOf(picked, directory, host_name)) {
       walk.note = {"that entry is gone", "", ""};
+      continue;
+    }
+    if ((picked.Attr & dos::kAttrDirectory) == 0 && request.save) {
+      // A file picked with the mouse gives its name to the field; saving over it is asked first
+      // when the user saves.
+      walk.save.name = host_name.substr(0, kSaveNameCapacity);
+      walk.save.list_focus = false;
       continue;
     }
     if ((picked.Attr & dos::kAttrDirectory) == 0) {
@@ -571,12 +683,12 @@ void PlaceOnFile(Request& request) {
 }
 
 bool NothingToChoose(const Request& request, std::string& message) {
-  // With --directory the folder itself can be chosen; with a mask only the full listing tells
-  // which DOS names match. Otherwise the first entry that the search would list settles it; a
-  // folder that cannot be read is left for the walk to report.
-  // A folder slow to answer is given a quarter of a second: then the picker opens and shows how
-  // its reading goes, where Esc can end it.
-  if (request.choose_directory || request.mask != "*.*") return false;
+  // With --directory the folder itself can be chosen, with --save a name in it; with a mask only
+  // the full listing tells which DOS names match. Otherwise the first entry that the search would
+  // list settles it; a folder that cannot be read is left for the walk to report. A folder slow to
+  // answer is given a quarter of a second: then the picker opens and shows how its reading goes,
+  // where Esc can end it.
+  if (request.choose_directory || request.save || request.mask != "*.*") return false;
   dos::SetListingWatch(&GiveUpWhenSlow, nullptr);
   const std::uint8_t status = dos::FindAnyEntry(request.directory, SearchAttributeFor(request));
   dos::SetListingWatch(nullptr, nullptr);
@@ -634,11 +746,17 @@ Outcome Browse(const Request& request) {
         static_cast<std::int16_t>((normal & 0xF0) | ((normal & 0x0F) == 0x0E ? 0x0F : 0x0E));
   }
   if (request.choose_directory) extensions.Keys[console::kScanF2] = &ChooseFolderShown;
+  if (request.save) {
+    // Given a file in place of a folder, the field starts with its name unless NAME says another.
+    walk.save.name = request.save_name.empty() ? request.start_name : request.save_name;
+    extensions.Keys[console::kScanF2] = &SaveFromAnyFocus;
+    extensions.TypedKey = &SaveKey;
+  }
   extensions.KeepHostEntries = true;
   extensions.MarkDirectories = true;
   extensions.DotsFirst = true;
   extensions.WholeScreen = FillsScreen(request);
-  extensions.KeptRows = 1;  // the status line
+  extensions.KeptRows = request.save ? 2 : 1;  // the status line, and the name field
   extensions.Mouse = request.mouse;
   extensions.LongNames = request.long_names;
   extensions.CursorOnBar = request.cursor;

@@ -12,6 +12,9 @@ namespace command {
 // The result code of the pick that ends on the key that picks the folder shown (F2 with
 // --directory), one of the program's own beside the picker's PickSelected .. PickNoEntries.
 inline constexpr std::int16_t PickFolderShown = 3;
+// The result code of the pick that ends when the user saves (--save): the name field holds the
+// name to save under in the folder shown.
+inline constexpr std::int16_t PickSaveHere = 7;
 
 // One path chosen, in the two forms the formats need.
 struct Chosen {

@@ -24,23 +24,6 @@ std::uint8_t* VisibleCells() {
   return console::ScreenCells(console::AdapterSegment());
 }
 
-// Writes code page 437 bytes into one row of the screen from column x (1-based), cut at the
-// screen's edges: a row off the screen, and the cells left or right of it, are left out (a
-// window wider or higher than a small text mode shows its middle).
-void PutRow(int x, int y, std::string_view bytes, std::uint8_t attr) {
-  const int columns = console::ScreenColumns();
-  if (y < 1 || y > console::ScreenRows()) return;
-  std::uint8_t* cells = VisibleCells();
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const int column = x + static_cast<int>(i);
-    if (column < 1) continue;
-    if (column > columns) break;
-    const int at = ((y - 1) * columns + (column - 1)) * 2;
-    cells[at] = static_cast<std::uint8_t>(bytes[i]);
-    cells[at + 1] = attr;
-  }
-}
-
 // The characters of a host name a narrow status line keeps before it drops the entry's time
 // and size: an 8.3 name's length.
 constexpr std::size_t kNameKeptOnNarrowLines = 12;
@@ -86,6 +69,22 @@ void PutCursorOnFirstLine(int left, int top) {
 }
 
 }  // namespace
+
+// A row off the screen, and the cells left or right of it, are left out (a window wider or
+// higher than a small text mode shows its middle).
+void PutRow(int x, int y, std::string_view bytes, std::uint8_t attr) {
+  const int columns = console::ScreenColumns();
+  if (y < 1 || y > console::ScreenRows()) return;
+  std::uint8_t* cells = VisibleCells();
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const int column = x + static_cast<int>(i);
+    if (column < 1) continue;
+    if (column > columns) break;
+    const int at = ((y - 1) * columns + (column - 1)) * 2;
+    cells[at] = static_cast<std::uint8_t>(bytes[i]);
+    cells[at + 1] = attr;
+  }
+}
 
 EntryFacts LookAt(const std::string& directory, const std::string& host_name) {
   EntryFacts facts;
@@ -212,20 +211,30 @@ void DrawStatusLine(int row, std::string_view text, std::uint8_t attr, std::stri
 
 // The window is drawn with single lines, 72 cells wide, in the middle of the screen.
 void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choose_directory,
-                    bool mouse, bool long_names, bool multiple, bool cursor) {
+                    bool mouse, bool long_names, bool multiple, bool cursor, bool save) {
   std::vector<std::string> lines = {
       "Left Right Up Down   move the bar",
       "PgUp PgDn            a page up or down",
-      long_names ? "letters, digits, ' ' jump to the first name that starts with them"
-                 : "letters, digits      jump to the first name that starts with them",
-      "Backspace            take the last letter typed back",
   };
+  if (save) {
+    lines.push_back("characters           type the name (Backspace takes one off);");
+    lines.push_back("                     in the list: jump to a name starting with them");
+    lines.push_back("Tab                  the keys go to the list, and back to the name");
+    lines.push_back("Enter                save in the folder shown under the name typed;");
+    lines.push_back("                     in the list: open a folder, or save over a file");
+    lines.push_back("F2                   save under the name, wherever the bar stands");
+  } else {
+    lines.push_back(long_names
+                        ? "letters, digits, ' ' jump to the first name that starts with them"
+                        : "letters, digits      jump to the first name that starts with them");
+    lines.push_back("Backspace            take the last letter typed back");
+  }
   if (long_names)
     lines.push_back("-l, --long           names as the folder has them; folders end in /");
   if (choose_directory) {
     lines.push_back("Enter                open the folder under the bar (.. goes up)");
     lines.push_back("F2                   pick the folder shown, the one the title names");
-  } else {
+  } else if (!save) {
     lines.push_back("Enter                pick the file, or open the folder (.. goes up)");
   }
   if (multiple) {
@@ -236,7 +245,8 @@ void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choos
   if (mouse) {
     lines.push_back("click                put the bar on a name");
     lines.push_back(choose_directory ? "double-click         open the folder"
-                                     : "double-click         pick it, or open the folder");
+                    : save ? "double-click         take the file's name, or open the folder"
+                           : "double-click         pick it, or open the folder");
     lines.push_back("wheel                move the bar a row");
   }
   lines.push_back("Esc, Ctrl-C          cancel (nothing is printed)");
@@ -256,8 +266,9 @@ void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choos
   const auto glyph = [](std::uint8_t ch) { return std::string(1, static_cast<char>(ch)); };
   const std::string horizontal(width - 2, static_cast<char>(frame.Horizontal));
   PutRow(left, top, glyph(frame.TopLeft) + horizontal + glyph(frame.TopRight), frame_attr);
-  const std::string title =
-      choose_directory ? " Keys of dirpick -d: pick a folder " : " Keys of dirpick: pick a file ";
+  const std::string title = save               ? " Keys of dirpick --save: save a file "
+                            : choose_directory ? " Keys of dirpick -d: pick a folder "
+                                               : " Keys of dirpick: pick a file ";
   PutRow(left + (width - static_cast<int>(title.size())) / 2, top, title, title_attr);
   for (int row = 1; row < height - 1; ++row) {
     std::string text;

@@ -71,6 +71,10 @@ std::string MarksText(std::size_t count, std::uint64_t bytes);
 void DrawStatusLine(int row, std::string_view text, std::uint8_t attr, std::string_view hint = {},
                     std::uint8_t hint_attr = 0);
 
+// Writes code page 437 bytes into one row of the screen from column x (1-based), in one
+// attribute, cut at the screen's edges.
+void PutRow(int x, int y, std::string_view bytes, std::uint8_t attr);
+
 // Turns UTF-8 text into code page 437 bytes for the screen: characters the code page lacks, and
 // control characters, become '?'.
 std::string ToCodePage(std::string_view utf8);
@@ -92,11 +96,11 @@ void HideReadingWindow(ReadingWindow& reading);
 
 // Shows the window of keys over the screen until a key is pressed (that key does nothing
 // else), then puts every cell back. Its lines are those of the mode: picking a file, or with
-// choose_directory a folder; with mouse the mouse's, with long_names those of the long-name
-// view, and with multiple those of the marks. With cursor the cursor stands on the start of its
-// first line meanwhile (the console's window the whole screen), and the console's window is put
-// back after.
+// choose_directory a folder, or with save a name to save under; with mouse the mouse's, with
+// long_names those of the long-name view, and with multiple those of the marks. With cursor the
+// cursor stands on the start of its first line meanwhile (the console's window the whole
+// screen), and the console's window is put back after.
 void ShowHelpWindow(std::uint8_t frame_attr, std::uint8_t title_attr, bool choose_directory,
-                    bool mouse, bool long_names, bool multiple, bool cursor);
+                    bool mouse, bool long_names, bool multiple, bool cursor, bool save = false);
 
 }  // namespace command

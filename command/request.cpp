@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "command/panels.h"
+#include "command/save.h"
 #include "console/console.h"
 #include "dirpick/print_path.h"
 #include "dirpick_version.h"
@@ -18,11 +19,13 @@ namespace {
 
 constexpr std::string_view kTryHelp = "Try 'dirpick --help' for more information.\n";
 
-// The option names and whether they take a value.
+// The option names and whether they take a value: always (as the next argument or after '='),
+// or, for an optional one, only after '='.
 struct KnownOption {
   char short_name;  // 0: none
   std::string_view long_name;
   bool takes_value;
+  bool optional_value = false;  // the value may follow '=' and may be left out
 };
 
 constexpr KnownOption kOptions[] = {
@@ -32,7 +35,7 @@ constexpr KnownOption kOptions[] = {
     {0, "title", true},        {0, "shell", true},       {'h', "help", false},
     {0, "version", false},     {0, "palette", true},     {'l', "long", false},
     {0, "screen", true},       {'m', "multiple", false}, {0, "format", true},
-    {0, "chooser-file", true}, {0, "cursor", false},
+    {0, "chooser-file", true}, {0, "cursor", false},     {0, "save", false, true},
 };
 
 // A value as it appears in a message: quoted the way ls shows names, so that no byte of it can
@@ -209,6 +212,14 @@ bool SetOption(std::string_view name, std::string_view value, Request& request,
     }
     request.action = Request::Action::kShell;
     request.shell = value;
+  } else if (name == "save") {
+    if (value.size() > kSaveNameCapacity) {
+      error = "dirpick: " + flag + ": the name may hold at most " +
+              std::to_string(kSaveNameCapacity) + " bytes\n";
+      return false;
+    }
+    request.save = true;
+    request.save_name = value;
   } else if (name == "format") {
     const auto* known = std::ranges::find(kFormatNames, value);
     if (known == std::end(kFormatNames)) {
@@ -262,7 +273,8 @@ bool CheckWindow(const Request& request, int columns, int screen_rows, std::stri
   const dirpick::PickerOptions& window = request.window;
   const int row = window.Row;
   const int col = window.Col;
-  const int last_row = screen_rows - 1;  // the window's lowest row may be, above the status line
+  // The window's lowest row may be, above the status line and with --save the name field.
+  const int last_row = screen_rows - 1 - (request.save ? 1 : 0);
   const std::string value = !request.window_given.empty()
                                 ? request.window_given
                                 : std::to_string(row) + "," + std::to_string(col) + "," +
@@ -320,6 +332,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, Request& request, st
       const std::string_view name = body.substr(0, equals);
       const KnownOption* known = std::ranges::find(kOptions, name, &KnownOption::long_name);
       if (known == std::end(kOptions)) return usage("dirpick: unknown option " + Shown(arg) + "\n");
+      if (known->optional_value) {
+        const std::string_view value = equals != body.npos ? body.substr(equals + 1) : "";
+        if (!SetOption(name, value, request, error)) return false;
+        continue;
+      }
       if (!known->takes_value) {
         if (equals != body.npos) {
           return usage("dirpick: --" + std::string(name) + " takes no value\n");
@@ -366,6 +383,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, Request& request, st
     for (const std::string& folder : folders)
       line += " " + Shown(folder);
     return usage(line + "\n");
+  }
+  // A save names one file: not a folder, and not several.
+  if (request.save && request.choose_directory) {
+    return usage("dirpick: --save chooses a file's name; it cannot go with -d\n");
+  }
+  if (request.save && request.multiple) {
+    return usage("dirpick: --save chooses one file's name; it cannot go with -m\n");
   }
   if (!folders.empty()) request.directory = folders.front();
   if (request.directory.empty()) return usage("dirpick: the folder name is empty\n");
@@ -435,6 +459,12 @@ picker opens on its folder with the bar on it.
                        type the paths into the pane
       --cursor         keep the terminal's cursor on the name under the bar, so
                        that screen readers and magnifiers follow the bar
+      --save[=NAME]    choose where to save a file: open its folder and type its
+                       name in the field under the window, which starts with
+                       NAME and takes the name of each file the bar moves onto;
+                       print the folder shown and that name. A name with '/',
+                       '.', '..' or none is refused; replacing a file asks
+                       first. Not with -d or -m
   -h, --help           show this help and exit
       --version        show the version and exit
 
@@ -442,9 +472,12 @@ Keys: the arrows move the bar and PgUp, PgDn a page; letters jump to the first
 name that starts with them (Backspace takes one back); Enter picks a file or
 opens a folder (.. goes up); F2 picks the folder shown (with -d); Ins and Tab
 mark (with -m); F1 or Ctrl-G shows the keys (Ctrl-G where the terminal keeps F1
-for its own help); Esc cancels. The line under the window tells the host name,
-kind, size and time of the entry under the bar. The path printed is the host's
-own name behind a DOS name, quoted as ls quotes names when standard output is a
+for its own help); Esc cancels. With --save the characters typed go to the name
+field, Backspace takes one off and Enter saves; Tab gives the keys to the list
+(letters jump, Enter opens a folder or saves over the file) and back; F2 saves
+wherever the bar stands. The line under the window tells the host name, kind,
+size and time of the entry under the bar. The path printed is the host's own
+name behind a DOS name, quoted as ls quotes names when standard output is a
 terminal, byte for byte otherwise; a relative one that would begin with '-'
 begins with './'.
 

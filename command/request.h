@@ -50,11 +50,15 @@ struct Request {
   // the terminal says it shows 24-bit colour, else in its own palette.
   enum class Palette : std::uint8_t { kAuto, kVga, kTerminal };
   Palette palette = Palette::kAuto;
+  // --save[=NAME]: choose a folder and a name to save under instead of a file; the name field
+  // starts with NAME (UTF-8 as given, at most kSaveNameCapacity bytes; empty when not given).
+  bool save = false;
+  std::string save_name;
 };
 
-// Whether --window fits a screen of columns x rows above the status line, with at least one
-// row of names; false with the usage message in error. Without --window the window is the whole
-// screen above the status line and always fits.
+// Whether --window fits a screen of columns x rows above the status line (and with --save the
+// name field), with at least one row of names; false with the usage message in error. Without
+// --window the window is the whole screen above the status line and always fits.
 bool CheckWindow(const Request& request, int columns, int rows, std::string& error);
 
 // The names of --format's values, indexed by Request::Format.
