@@ -2,7 +2,7 @@
 // (MULTIPLE DIRECTORY SAVE PATH OUT), installed as a package installs it, beside the program it
 // runs: the picker runs in a pseudo-terminal (TERMCMD is env, which runs it there), and the file
 // OUT holds the absolute paths chosen, one a line, or nothing at all on a cancel, whatever it
-// held before.
+// held before. Saving over a file asks first, in the picker.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +63,8 @@ const PortalCase kCases[] = {
     {"Cancelled", "1", "0", "0", ".", {kIns, kEsc}, {}},
     {"CtrlCIsACancel", "0", "0", "0", ".", {std::string(xterm::kCtrlC)}, {}},
     {"SaveUnderTheNameSuggested", "0", "0", "1", "sub/new.txt", {kEnter}, {"sub/new.txt"}},
+    // Enter on a name that is there asks first; n goes back to the field, and Esc cancels.
+    {"SaveOverAFileAsksFirst", "0", "0", "1", "a.txt", {kEnter, "n", kEsc}, {}},
     {"SaveInAFolderThatIsNotThereStartsAtHome",
      "0",
      "0",
@@ -97,14 +99,6 @@ class PortalWrapper : public test_support::SessionTest,
     std::ofstream(wrapper_, std::ios::binary) << source.rdbuf();
     ASSERT_EQ(chmod(wrapper_.c_str(), 0755), 0);
   }
-  // True when the command takes the option (the save dialog may not be built yet).
-  static bool CommandTakes(const std::string& option) {
-    test_support::LaunchOptions run;
-    run.argv = {DIRPICK_COMMAND_PATH, option, "--help"};
-    run.env = test_support::BaseEnvironment("xterm-256color");
-    return test_support::RunWithoutTerminal(run, kLimit).status.code == 0;
-  }
-
   FixtureDir dir_;
   FixtureDir prefix_;
   std::string wrapper_;
@@ -112,8 +106,6 @@ class PortalWrapper : public test_support::SessionTest,
 
 TEST_P(PortalWrapper, WritesTheChoiceIntoTheOutputFile) {
   const PortalCase& c = GetParam();
-  if (std::string(c.save) == "1" && !CommandTakes("--save"))
-    GTEST_SKIP() << "this dirpick has no --save yet";
   const std::string out = prefix_.Path() + "/out";
   std::ofstream(out) << "stale answer\n";
   const std::string path = c.path == "~"      ? ""
