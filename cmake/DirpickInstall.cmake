@@ -1,4 +1,5 @@
-# Install rules: the driver and the dirpick command with their manual pages, the libraries an embedder links, their public
+# Install rules: the driver and the dirpick command with their manual pages and the glue for
+# editors and the desktop, the libraries an embedder links, their public
 # headers, a CMake package (find_package(dirpick)) and pkg-config files.
 #
 # Headers go under <includedir>/dirpick/ keeping the folders the code includes them by
@@ -15,7 +16,7 @@
 # the terminal code and tinfo unless it asks for them.
 #
 # Two install components, which the Debian packages follow (cmake/DirpickPackage.cmake):
-# `programs` (the two programs and their manual pages) and `development` (the libraries,
+# `programs` (the two programs, their manual pages and the glue) and `development` (the libraries,
 # headers and package files). A plain `cmake --install` installs both.
 
 # The headers need C++20; a program that links any of the libraries is compiled as such.
@@ -58,6 +59,19 @@ foreach(page dirpick-driver.1 dirpick.1)
   install(FILES ${PROJECT_BINARY_DIR}/generated/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
     COMPONENT programs)
 endforeach()
+
+# The glue for other programs, with the programs: the Vim and Neovim plugin in a package of its
+# own in the folders where Debian's vim and neovim find packages without a line of
+# configuration (share/vim/vimfiles/pack/ and share/nvim/site/pack/, each on its editor's
+# 'packpath'), and the wrapper of the desktop portal for terminal file choosers, which looks for
+# dirpick two folders up from itself, in bin/.
+foreach(editor_dir vim/vimfiles nvim/site)
+  install(FILES ${PROJECT_SOURCE_DIR}/glue/vim/plugin/dirpick.vim
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/${editor_dir}/pack/dirpick/start/dirpick/plugin
+    COMPONENT programs)
+endforeach()
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/glue/portal/dirpick-wrapper.sh
+  DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/dirpick COMPONENT programs)
 
 # The public headers: the picker's interface and its printing of host paths, the short strings and the run time it takes and
 # returns, the console contract with its code page, and the two backends. The rest of each

@@ -205,8 +205,9 @@ bool SetOption(std::string_view name, std::string_view value, Request& request,
     request.screen_columns = columns;
     request.screen_rows = rows;
   } else if (name == "shell") {
-    if (value != "bash" && value != "zsh" && value != "fish") {
-      error = "dirpick: " + flag + " " + Shown(value) + ": the shells are bash, zsh and fish\n";
+    if (value != "bash" && value != "zsh" && value != "fish" && value != "tmux") {
+      error = "dirpick: " + flag + " " + Shown(value) +
+              ": the snippets are for bash, zsh, fish and tmux\n";
       return false;
     }
     request.action = Request::Action::kShell;
@@ -453,7 +454,9 @@ picker opens on its folder with the bar on it.
                        a text screen of that size in the middle of the terminal
       --shell SHELL    print a snippet for bash, zsh or fish that binds Alt-I to
                        insert a picked path, quoted, at the command line's
-                       cursor
+                       cursor (Alt-M: every marked path); tmux: the line for
+                       ~/.tmux.conf that binds prefix F to pick in a popup and
+                       type the paths into the pane
       --cursor         keep the terminal's cursor on the name under the bar, so
                        that screen readers and magnifiers follow the bar
       --save[=NAME]    choose where to save a file: open its folder and type its

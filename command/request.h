@@ -41,7 +41,7 @@ struct Request {
   std::string window_given;  // --window's value as given, for messages; empty when not given
   bool title_given = false;  // --title
   std::string title;         // in UTF-8 as given
-  std::string shell;         // --shell bash|zsh|fish
+  std::string shell;         // --shell bash|zsh|fish|tmux
   // --screen COLSxROWS: a text mode of that size, centred in the terminal; 0 and 0 (fill, the
   // default): the text mode takes the terminal's size and follows it.
   int screen_columns = 0;

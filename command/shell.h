@@ -7,7 +7,8 @@
 
 namespace command {
 
-// The snippet for "bash", "zsh" or "fish"; empty for another shell.
+// The snippet for "bash", "zsh" or "fish", or the lines for tmux's configuration for "tmux";
+// empty for anything else.
 std::string ShellSnippet(std::string_view shell);
 
 }  // namespace command

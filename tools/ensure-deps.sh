@@ -12,9 +12,9 @@ package_pkgs=("${run_pkgs[@]}" dpkg-dev file)
 # The test suite; its packaging test also judges the packages with lintian and, as root,
 # installs them into a throwaway Debian root that debootstrap makes; its slow folders are FUSE
 # file systems it mounts. The shells and tmux run the command's key bindings and its terminal
-# handling for real.
+# handling for real; vim and neovim run the editor plugin for real.
 test_pkgs=("${package_pkgs[@]}" libgtest-dev libgmock-dev libvterm-dev valgrind debootstrap lintian
-  fuse3 libfuse3-dev zsh fish tmux)
+  fuse3 libfuse3-dev zsh fish tmux vim neovim)
 bench_pkgs=("${test_pkgs[@]}" libbenchmark-dev strace)
 fuzz_pkgs=("${test_pkgs[@]}" clang libclang-rt-14-dev)
 

@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--title", std::string(256, 't')},
                   "dirpick: --title: the title may hold at most 255 bytes\n"},
         ParseCase{{"--shell", "tcsh"},
-                  "dirpick: --shell tcsh: the shells are bash, zsh and fish\n"},
+                  "dirpick: --shell tcsh: the snippets are for bash, zsh, fish and tmux\n"},
         // A value is shown quoted, so that no byte of it can act on the user's terminal.
         ParseCase{{"--mask", "\x1b[2J"},
                   "dirpick: --mask ''$'\\033''[2J': not a DOS wildcard mask (a NAME.EXT with * "

@@ -1,6 +1,7 @@
 // The key bindings of `dirpick --shell` in real interactive bash, zsh and fish, each in its emacs
-// and its vi key map: Alt-I inserts the path picked at the cursor, and Ctrl-C in the picker
-// cancels the pick and leaves the line being typed as it was, still open for editing.
+// and its vi key map: Alt-I inserts the path picked at the cursor, Alt-M every path marked, and
+// Ctrl-C in the picker cancels the pick and leaves the line being typed as it was, still open for
+// editing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,17 +61,7 @@ class ShellBindings : public test_support::SessionTest,
                                {"PS1=$ ", "PATH=" + bin_dir + ":/usr/bin:/bin",
                                 "HISTFILE=/dev/null", "XDG_CONFIG_HOME=" + home_.Path(),
                                 "XDG_DATA_HOME=" + home_.Path(), "HOME=" + home_.Path()});
-    // The entries given last win: a shell takes the first of two with one name.
-    std::vector<std::string> env;
-    for (auto entry = run.env.rbegin(); entry != run.env.rend(); ++entry) {
-      const std::string name = entry->substr(0, entry->find('=') + 1);
-      bool seen = false;
-      for (const std::string& kept : env)
-        seen = seen || kept.compare(0, name.size(), name) == 0;
-      if (!seen) env.insert(env.begin(), *entry);
-    }
-    run.env = env;
-    Start(run);
+    Start(test_support::LastOfEachName(run));
     term_.Settle(200ms, 5s);
     for (const std::string& line : GetParam().setup) {
       ASSERT_TRUE(term_.Send(line + "\r"));
@@ -93,15 +84,15 @@ class ShellBindings : public test_support::SessionTest,
         << "no row reads " << text << "\n"
         << term_.ScreenText();
   }
-  // In the shell, types the start of a line, opens the picker with Alt-I, ends the pick with a
-  // key, types the rest of the line and Enter, and waits for the row the command line prints;
-  // then ends the shell.
+  // In the shell, types the start of a line, opens the picker with Alt-I (or the binding given),
+  // ends the pick with a key, types the rest of the line and Enter, and waits for the row the
+  // command line prints; then ends the shell.
   void PickWhileTyping(std::string_view before, std::string_view key, std::string_view after,
-                       const std::string& printed) {
+                       const std::string& printed, std::string_view binding = "\x1bi") {
     ASSERT_NO_FATAL_FAILURE(StartShell());
     ASSERT_TRUE(term_.Send(before));
     term_.Settle(100ms, 2s);
-    ASSERT_TRUE(term_.Send("\x1bi"));
+    ASSERT_TRUE(term_.Send(binding));
     ASSERT_NO_FATAL_FAILURE(WaitForPicker());
     ASSERT_TRUE(term_.Send(key));
     ASSERT_TRUE(term_.WaitUntil([&] { return !term_.AltScreenActive(); }, test_support::kLimit));
@@ -124,6 +115,18 @@ TEST_P(ShellBindings, AltIInsertsThePathAtTheCursor) {
 // Ctrl-C cancels the pick; the line typed before Alt-I is still there and takes more typing.
 TEST_P(ShellBindings, CtrlCInThePickerKeepsTheLine) {
   ASSERT_NO_FATAL_FAILURE(PickWhileTyping("echo kept", xterm::kCtrlC, "-line", "kept-line"));
+}
+
+// Alt-M opens the picker with marks; Enter inserts every marked path, each quoted for the shell,
+// a newline in a name included, separated by a blank.
+TEST_P(ShellBindings, AltMInsertsEveryMarkedPath) {
+  ASSERT_TRUE(dir_.Add({"two\nlines"}));
+  ASSERT_NO_FATAL_FAILURE(PickWhileTyping(
+      "printf '[%s]\\n' ",
+      std::string(xterm::kInsert) + std::string(xterm::kInsert) + std::string(xterm::kEnter), "",
+      "lines]", "\x1bm"));
+  ASSERT_NO_FATAL_FAILURE(WaitForRow("[my file.txt]"));
+  ASSERT_NO_FATAL_FAILURE(WaitForRow("[two"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, ShellBindings, testing::ValuesIn(kShells),

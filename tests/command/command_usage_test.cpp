@@ -65,7 +65,9 @@ TEST(CommandUsage, BadOptionsAndFoldersAreOneLineAndStatusTwo) {
       {{"--screen", "80x25", "--window", "1,2,24,5"},
        "dirpick: --window 1,2,24,5: COLUMNS must be 1 to 4 when COL is 2",
        false},
-      {{"--shell", "tcsh"}, "dirpick: --shell tcsh: the shells are bash, zsh and fish", false},
+      {{"--shell", "tcsh"},
+       "dirpick: --shell tcsh: the snippets are for bash, zsh, fish and tmux",
+       false},
       {{"--title", std::string(256, 't')},
        "dirpick: --title: the title may hold at most 255 bytes",
        false},
@@ -114,7 +116,8 @@ TEST(CommandUsage, HelpVersionAndShellSnippetsGoToStandardOutput) {
                                              {"--version"},
                                              {"--shell", "bash"},
                                              {"--shell=zsh"},
-                                             {"--shell", "fish"}}) {
+                                             {"--shell", "fish"},
+                                             {"--shell", "tmux"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     const test_support::DetachedRun run = RunDetached(args, dir.Path());
     EXPECT_EQ(run.status.code, 0);

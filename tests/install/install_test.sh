@@ -29,6 +29,18 @@ for program in dirpick-driver dirpick; do
   grep -qF "$version" "$man_page" ||
     fail "the manual page of $program does not give the version of the program"
 done
+echo "== the glue: the editors' plugin where they find packages, the portal wrapper by dirpick"
+for plugin in share/vim/vimfiles share/nvim/site; do
+  cmp -s "$source_dir/glue/vim/plugin/dirpick.vim" \
+    "$prefix/$plugin/pack/dirpick/start/dirpick/plugin/dirpick.vim" ||
+    fail "the editor plugin is not installed under $prefix/$plugin/pack"
+done
+wrapper=$prefix/libexec/dirpick/dirpick-wrapper.sh
+[[ -x $wrapper ]] || fail "the portal wrapper is not installed as a program"
+# TERMCMD=echo shows the command line the wrapper would run in a terminal: the dirpick beside it.
+run_line=$(TERMCMD=echo PATH=/usr/bin:/bin timeout 20 "$wrapper" 0 0 0 "" "$work/portal.out")
+[[ $run_line == "$prefix/libexec/dirpick/../../bin/dirpick "* ]] ||
+  fail "the portal wrapper does not run the dirpick installed beside it: $run_line"
 pc_dir=$(dirname "$(find "$prefix" -name dirpick.pc)")
 includedir=$prefix/include/dirpick
 

@@ -97,6 +97,9 @@ echo "== file lists, modes and owners"
 declare -A expected_files
 expected_files[user]="/usr/bin/dirpick
 /usr/bin/dirpick-driver
+/usr/libexec/dirpick/dirpick-wrapper.sh
+/usr/share/nvim/site/pack/dirpick/start/dirpick/plugin/dirpick.vim
+/usr/share/vim/vimfiles/pack/dirpick/start/dirpick/plugin/dirpick.vim
 /usr/share/doc/dirpick/changelog.gz
 /usr/share/doc/dirpick/copyright
 /usr/share/man/man1/dirpick-driver.1.gz
@@ -131,11 +134,12 @@ for row in "$user_deb|user" "$dev_deb|dev"; do
   got=$(awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' <<<"$listing" | sort)
   want=$(sort <<<"${expected_files[$kind]}")
   [[ $got == "$want" ]] || fail "$(basename "$deb") holds other files:"$'\n'"$(diff <(echo "$want") <(echo "$got"))"
-  # Every entry is root's; directories and programs are 0755, every other file 0644.
+  # Every entry is root's; directories and programs (in bin/ and libexec/) are 0755, every
+  # other file 0644.
   bad=$(awk '$2 != "root/root" ||
     ($1 ~ /^d/ && $1 != "drwxr-xr-x") ||
-    ($1 ~ /^-/ && $6 ~ /^\.\/usr\/bin\// && $1 != "-rwxr-xr-x") ||
-    ($1 ~ /^-/ && $6 !~ /^\.\/usr\/bin\// && $1 != "-rw-r--r--")' <<<"$listing")
+    ($1 ~ /^-/ && $6 ~ /^\.\/usr\/(bin|libexec)\// && $1 != "-rwxr-xr-x") ||
+    ($1 ~ /^-/ && $6 !~ /^\.\/usr\/(bin|libexec)\// && $1 != "-rw-r--r--")' <<<"$listing")
   [[ -z $bad ]] || fail "$(basename "$deb") has entries with unusual modes or owners:"$'\n'"$bad"
   # Nothing outside /usr.
   bad=$(awk '$6 !~ /^\.\/(usr\/.*)?$/' <<<"$listing")

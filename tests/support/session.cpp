@@ -18,6 +18,19 @@ LaunchOptions XtermRun(std::vector<std::string> argv, const std::string& dir,
   return run;
 }
 
+LaunchOptions LastOfEachName(LaunchOptions run) {
+  std::vector<std::string> env;
+  for (auto entry = run.env.rbegin(); entry != run.env.rend(); ++entry) {
+    const std::string name = entry->substr(0, entry->find('=') + 1);
+    bool seen = false;
+    for (const std::string& kept : env)
+      seen = seen || kept.compare(0, name.size(), name) == 0;
+    if (!seen) env.insert(env.begin(), *entry);
+  }
+  run.env = std::move(env);
+  return run;
+}
+
 FixtureDir::FixtureDir(const std::vector<HostEntry>& entries) {
   std::string error;
   if (!tree_.Create("dirpick-test-", entries, &error)) ADD_FAILURE() << error;

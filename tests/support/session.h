@@ -48,6 +48,11 @@ enum class ScreenUse {
 LaunchOptions XtermRun(std::vector<std::string> argv, const std::string& dir,
                        const std::vector<std::string>& extra_env = {});
 
+// The run with one entry of each name in its environment, the last given of each: a caller adds
+// "NAME=value" entries after XtermRun's own to have them win, where a program would take the
+// first of two with one name.
+LaunchOptions LastOfEachName(LaunchOptions run);
+
 // A temporary directory made from a table of host entries for one test; a failure to make it
 // or an entry fails the test. Removed with everything in it when it goes.
 class FixtureDir {

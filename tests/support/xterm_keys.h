@@ -32,6 +32,7 @@ inline constexpr std::string_view kPgUp = "\x1b[5~";
 inline constexpr std::string_view kPgDn = "\x1b[6~";
 inline constexpr std::string_view kHome = "\x1b[H";
 inline constexpr std::string_view kEnd = "\x1b[F";
+inline constexpr std::string_view kInsert = "\x1b[2~";
 inline constexpr std::string_view kCtrlC = "\x03";
 inline constexpr std::string_view kCtrlZ = "\x1a";
 

@@ -3,7 +3,6 @@
 // Esc while the terminal is too small, terminals it refuses or falls back on, the cursor's
 // visibility as found, and what a terminal without an alternate screen keeps in its history.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "tests/support/pty_vterm.h"
 #include "tests/support/session.h"
+#include "tests/support/tmux_server.h"
 
 namespace {
 
@@ -89,44 +89,24 @@ INSTANTIATE_TEST_SUITE_P(Setups, BreakKey,
 
 // ---- What tmux keeps in its history ---------------------------------------------------------
 
-constexpr const char* kTmux = "/usr/bin/tmux";
-
-// A tmux server of the test's own, in the foreground (-D) on a socket in a temporary folder,
-// ended with the test; each tmux command runs with a time limit.
+// The server of the test's own, with each tmux command with a time limit, and a wait on its
+// pane's screen.
 class TmuxHistory : public testing::Test {
  protected:
   void SetUp() override {
-    if (access(kTmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed (tools/ensure-deps.sh)";
-    socket_ = folder_.Path() + "/socket";
-    test_support::LaunchOptions run;
-    run.argv = {kTmux, "-D", "-S", socket_, "-f", "/dev/null"};
-    run.env = test_support::BaseEnvironment("xterm-256color", {"LANG=C.UTF-8"});
+    if (access(test_support::kTmuxPath, X_OK) != 0)
+      GTEST_SKIP() << "tmux is not installed (tools/ensure-deps.sh)";
     std::string error;
-    ASSERT_TRUE(server_.Start(run, &error)) << error;
-    struct stat socket_stat {};
-    ASSERT_TRUE(server_.WaitUntil([&] { return stat(socket_.c_str(), &socket_stat) == 0; }, kLimit))
-        << "the tmux server did not start";
-  }
-  void TearDown() override {
-    if (!socket_.empty() && server_.Running()) {
-      Tmux({"kill-server"});
-      server_.WaitForExit(kLimit);
-    }
+    ASSERT_TRUE(tmux_.Start(
+        "/dev/null", test_support::BaseEnvironment("xterm-256color", {"LANG=C.UTF-8"}), &error))
+        << error;
   }
   // Runs a tmux command against the server; returns what it printed.
-  std::string Tmux(const std::vector<std::string>& args) {
-    test_support::LaunchOptions run;
-    run.argv = {kTmux, "-S", socket_};
-    run.argv.insert(run.argv.end(), args.begin(), args.end());
-    run.env = test_support::BaseEnvironment("xterm-256color", {"LANG=C.UTF-8"});
-    const test_support::DetachedRun result = test_support::RunWithoutTerminal(run, 5s);
-    EXPECT_FALSE(result.timed_out) << "tmux " << args[0];
-    return result.out;
-  }
+  std::string Tmux(const std::vector<std::string>& args) { return tmux_.Run(args); }
   // Waits until the pane's screen shows the text.
   void WaitForPaneText(const std::string& text) {
     std::string screen;
-    ASSERT_TRUE(server_.WaitUntil(
+    ASSERT_TRUE(tmux_.Process().WaitUntil(
         [&] {
           screen = Tmux({"capture-pane", "-p"});
           if (screen.find(text) != std::string::npos) return true;
@@ -138,9 +118,7 @@ class TmuxHistory : public testing::Test {
         << screen;
   }
 
-  test_support::FixtureDir folder_;
-  std::string socket_;
-  test_support::PtySession server_;
+  test_support::TmuxServer tmux_;
 };
 
 // On a terminal without an alternate screen the program erases its frames in place, at a resize
@@ -156,7 +134,7 @@ TEST_F(TmuxHistory, KeepsNoFrameOfAProgramThatErasesAtTheEnd) {
   Tmux({"send-keys", "a"});
   ASSERT_NO_FATAL_FAILURE(WaitForPaneText("61"));  // read after the redraw for the resize
   Tmux({"send-keys", "q"});
-  ASSERT_TRUE(server_.WaitUntil(
+  ASSERT_TRUE(tmux_.Process().WaitUntil(
       [&] {
         return Tmux({"display-message", "-p", "#{pane_dead}"}) == "1\n";
       },
