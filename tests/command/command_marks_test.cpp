@@ -15,7 +15,6 @@ namespace {
 
 using namespace command_test;
 
-constexpr std::string_view kInsert = "\x1b[2~";
 constexpr std::string_view kMarkGlyph = "\u221a";
 
 // Sorted: "..", A.TXT, B.TXT, SUB\ in the root; "..", C.TXT, D.TXT in SUB.
@@ -58,14 +57,14 @@ TEST_F(CommandMarks, MarksStayAcrossFoldersAndPrintInListingOrder) {
   EXPECT_TRUE(ShownMarked("B.TXT")) << ListRows();
   EXPECT_NE(StatusLine().find("1 marked, 234 bytes"), std::string::npos) << StatusLine();
   // Into SUB: C.TXT marked with Ins, then D.TXT, the last, marked and unmarked in place.
-  for (std::string_view key : {xterm::kEnter, kInsert, kInsert})
+  for (std::string_view key : {xterm::kEnter, xterm::kInsert, xterm::kInsert})
     ASSERT_NO_FATAL_FAILURE(Press(key));
   EXPECT_TRUE(ShownMarked("C.TXT")) << ListRows();
   EXPECT_NE(ListRows().find("\u25baD.TXT" + std::string(kMarkGlyph)), std::string::npos)
       << "the bar on the marked last entry shows the mark after the name\n"
       << ListRows();
   EXPECT_NE(StatusLine().find("3 marked, 239 bytes"), std::string::npos) << StatusLine();
-  ASSERT_NO_FATAL_FAILURE(Press(kInsert));
+  ASSERT_NO_FATAL_FAILURE(Press(xterm::kInsert));
   EXPECT_NE(StatusLine().find("2 marked, 239 bytes"), std::string::npos) << StatusLine();
   // Back up: the root's mark is still shown; A.TXT is marked after B.TXT but prints before it.
   for (std::string_view key : {xterm::kLeft, xterm::kLeft, xterm::kEnter})
