@@ -14,6 +14,9 @@ namespace dirpick {
 namespace {
 
 GridState grid_state;
+// The additions' IsMarked is set, noted when the grid is reset for a pick: every entry drawn
+// asks, so a list without marks pays one test of this for it.
+bool marks_asked = false;
 
 // A list area without rows (Rows of 1 or 2 with a frame gives MaxY < 1) has nowhere to show
 // names: the grid then draws nothing at all, neither names nor bar nor scrolling, while the
@@ -39,6 +42,7 @@ void WriteName(const EntryNode* node) {
 
 // True when the additions' IsMarked says the entry is marked.
 bool IsMarked(const EntryNode* node) {
+  if (!marks_asked) return false;
   const PickerExtensions& extensions = Extensions();
   return extensions.IsMarked != nullptr && extensions.IsMarked(extensions.Context, InfoOf(node));
 }
@@ -97,6 +101,7 @@ GridState& Grid() {
 
 // Names start at x 3, leaving a cell for the bar's left pointer; a frame takes two rows.
 void ResetGrid(const PickerOptions& options) {
+  marks_asked = Extensions().IsMarked != nullptr;
   grid_state.Step = ColumnWidth;
   grid_state.Columns = options.Columns;
   if (LongView()) {
