@@ -53,11 +53,12 @@ constexpr const char* kBarMarker = "\xe2\x97\x84";  // U+25C4, right of the name
 constexpr const char* kTerminalType = "xterm-256color";
 constexpr const char* kReaddirSortFlag = "--readdir-sort";
 constexpr auto kRunLimit = std::chrono::seconds(120);  // for any one program to do its part
-constexpr int kQuietMs = 250;     // output resting this long: a frame has been sent whole
-constexpr int kProbeRuns = 3;     // runs of the memory and byte probes, median taken
-constexpr int kKeyRuns = 7;       // runs of the keys in the largest folder, and its memory
-constexpr int kColdRuns = 5;      // runs with the page cache dropped before each program
-constexpr int kCommandRuns = 21;  // runs of the command's figures: a few ms over a shared machine's noise
+constexpr int kQuietMs = 250;  // output resting this long: a frame has been sent whole
+constexpr int kProbeRuns = 3;  // runs of the memory and byte probes, median taken
+constexpr int kKeyRuns = 7;    // runs of the keys in the largest folder, and its memory
+constexpr int kColdRuns = 5;   // runs with the page cache dropped before each program
+constexpr int kCommandRuns =
+    21;  // runs of the command's figures: a few ms over a shared machine's noise
 constexpr std::int64_t kStatEntries = 10000;      // the directory the stat calls are counted in
 constexpr std::int64_t kCommandEntries = 100000;  // the folder the command is timed on
 // The two kinds of names every size is measured with, in the order the tables list them.
@@ -631,30 +632,44 @@ constexpr ScreenCase kScreenCases[] = {
     {"8.3 names, exact colours (`COLORTERM=truecolor`)", "", {60, 200}, "truecolor"},
 };
 
-// One run of the command for a case: the seconds to its first frame, harness included, the
-// bytes up to that frame at rest, and the bytes of one Right; -1 for what did not come.
-void ProbeScreenOnce(const Programs& programs, const std::string& dir, const ScreenCase& c,
-                     double& seconds, double& frame_bytes, double& move_bytes) {
+// The command line of a case.
+std::vector<std::string> ArgvOf(const Programs& programs, const ScreenCase& c) {
   std::vector<std::string> argv = {programs.command};
   if (*c.flag != '\0') argv.emplace_back(c.flag);
-  seconds = frame_bytes = move_bytes = -1;
-  PtyRun run = StartInPty(argv, dir, false, c.size, c.colorterm);
+  return argv;
+}
+
+// One run of the command for a case: the seconds to its first frame, harness included, as
+// SecondsToBar times it (the program ended as soon as the bar shows, so that runs follow each
+// other without the waits a byte count needs); -1 when it did not come.
+double SecondsToScreen(const Programs& programs, const std::string& dir, const ScreenCase& c) {
+  PtyRun run = StartInPty(ArgvOf(programs, c), dir, false, c.size, c.colorterm);
+  if (run.pid < 0) return -1;
+  const bool drawn = ReadUntil(run, kBarMarker, run.start + kRunLimit);
+  const double seconds = SecondsSince(run.start);
+  StopRun(run);
+  return drawn ? seconds : -1;
+}
+
+// One run of the command for a case: the bytes up to its first frame at rest, and those of one
+// Right; -1 for what did not come.
+void ProbeScreenBytes(const Programs& programs, const std::string& dir, const ScreenCase& c,
+                      double& frame_bytes, double& move_bytes) {
+  frame_bytes = move_bytes = -1;
+  PtyRun run = StartInPty(ArgvOf(programs, c), dir, false, c.size, c.colorterm);
   if (run.pid < 0) return;
   const auto deadline = run.start + kRunLimit;
-  if (ReadUntil(run, kBarMarker, deadline)) {
-    seconds = SecondsSince(run.start);
-    if (ReadUntilQuiet(run, deadline)) {
-      frame_bytes = static_cast<double>(run.bytes);
-      const std::size_t before = run.bytes;
-      if (write(run.master, "\x1b[C", 3) == 3 && ReadUntilQuiet(run, deadline))
-        move_bytes = static_cast<double>(run.bytes - before);
-    }
+  if (ReadUntil(run, kBarMarker, deadline) && ReadUntilQuiet(run, deadline)) {
+    frame_bytes = static_cast<double>(run.bytes);
+    const std::size_t before = run.bytes;
+    if (write(run.master, "\x1b[C", 3) == 3 && ReadUntilQuiet(run, deadline))
+      move_bytes = static_cast<double>(run.bytes - before);
   }
   StopRun(run);
 }
 
 // The command's first frame in both views on both sizes, against `ls -U` of the same folder,
-// interleaved.
+// interleaved; then the bytes of each case.
 void TimeScreens(const Programs& programs, Figures& figures) {
   const std::string folder = bench::BenchDirectory(kCommandEntries, bench::NameKind::kPlain);
   const std::size_t cases = std::size(kScreenCases);
@@ -663,10 +678,13 @@ void TimeScreens(const Programs& programs, Figures& figures) {
   for (int i = 0; i < kCommandRuns; ++i) {
     harness_s.push_back(SecondsToEnd({"/bin/true"}, folder));
     ls_s.push_back(SecondsToEnd({"/bin/ls", "-U"}, folder));
-    for (std::size_t k = 0; k < cases; ++k) {
-      double seconds = -1, frame_bytes = -1, move_bytes = -1;
-      ProbeScreenOnce(programs, folder, kScreenCases[k], seconds, frame_bytes, move_bytes);
-      first[k].push_back(seconds);
+    for (std::size_t k = 0; k < cases; ++k)
+      first[k].push_back(SecondsToScreen(programs, folder, kScreenCases[k]));
+  }
+  for (std::size_t k = 0; k < cases; ++k) {
+    for (int i = 0; i < kProbeRuns; ++i) {
+      double frame_bytes = -1, move_bytes = -1;
+      ProbeScreenBytes(programs, folder, kScreenCases[k], frame_bytes, move_bytes);
       frame[k].push_back(frame_bytes);
       move[k].push_back(move_bytes);
     }
@@ -1112,9 +1130,9 @@ void PrintScreens(std::FILE* out, const Figures& f) {
                "the folder of %s plain entries: the first frame net, against `ls -U` of the "
                "folder, medians of %d interleaved runs (`/bin/true` %s, `ls -U` %s net); the "
                "bytes up to the first frame at rest, and of one Right until the output "
-               "rests:\n\n",
+               "rests, medians of %d runs:\n\n",
                Count(kCommandEntries).c_str(), kCommandRuns, Ms(f.screen_harness_s).c_str(),
-               Ms(ls_net).c_str());
+               Ms(ls_net).c_str(), kProbeRuns);
   std::fprintf(out,
                "| view | terminal | first frame | / `ls -U` | goal: at most %.1fx | first frame, "
                "bytes per cell | goal: at most %.1f at 200x60 | bar move, bytes | goal: at "
