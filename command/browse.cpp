@@ -63,6 +63,7 @@ struct WalkState {
   Note note;                     // shown in the status line instead of the entry's facts once
   ReadingWindow reading;         // the window of a slow listing, while it shows
   const Place* place = nullptr;  // the folder shown, while its pick runs
+  std::string here;              // its absolute host path then; empty otherwise
   SaveField save;                // with --save: the name field
   bool bar_placed = false;       // BarMoved has heard of the bar in the pick that runs
   std::string bar_name;          // the DOS name of the entry it heard of last
@@ -317,18 +318,28 @@ void FollowBarInField(WalkState& walk, const dirpick::EntryInfo& entry) {
   DrawField(walk.save, FieldLookOf(*walk.request));
 }
 
+// The hint at the status line's right end: the keys, after the marks' count with --multiple.
+std::string StatusHint(const WalkState& walk) {
+  const Request& request = *walk.request;
+  const std::string keys = KeysHint(request.choose_directory);
+  return request.multiple ? MarksText(walk.marks.by_place.size(), walk.marks.bytes) + keys : keys;
+}
+
+// Draws the status line of the walk: text in the bar's colours, the hint in the window's.
+void DrawWalkStatus(const WalkState& walk, const std::string& text, const std::string& hint) {
+  const Request& request = *walk.request;
+  DrawStatusLine(StatusRow(request), text, static_cast<std::uint8_t>(request.window.BarAttr), hint,
+                 static_cast<std::uint8_t>(request.window.NormalAttr));
+}
+
 // The status line follows the bar: the host entry behind the name under it, with the hint of
 // the keys at its right end.
 void BarMoved(void* context, const dirpick::EntryInfo& entry) {
   WalkState& walk = WalkOf(context);
   const Request& request = *walk.request;
-  std::string hint = KeysHint(request.choose_directory);
-  if (request.multiple) hint = MarksText(walk.marks.by_place.size(), walk.marks.bytes) + hint;
+  const std::string hint = StatusHint(walk);
   const auto room = static_cast<std::size_t>(console::ScreenColumns()) - hint.size();
-  const auto draw = [&](const std::string& text) {
-    DrawStatusLine(StatusRow(request), text, static_cast<std::uint8_t>(request.window.BarAttr),
-                   hint, static_cast<std::uint8_t>(request.window.NormalAttr));
-  };
+  const auto draw = [&](const std::string& text) { DrawWalkStatus(walk, text, hint); };
   if (request.save) FollowBarInField(walk, entry);
   if (!walk.note.what.empty()) {
     draw(NoteText(walk.note, room));
@@ -358,7 +369,7 @@ std::int16_t ShowKeys(void* context, const dirpick::EntryInfo&) {
 
 // The key of a mark of the entry a pick lists: the folder shown and the host name.
 std::pair<std::string, std::string> MarkKey(const WalkState& walk, const std::string& host_name) {
-  return {walk.place != nullptr ? Joined(walk.place->absolute, true) : "", host_name};
+  return {walk.here, host_name};
 }
 
 // The picker asks of each entry it draws whether it is marked.
@@ -418,12 +429,9 @@ std::int16_t TypedKey(void* context, std::uint8_t key, const dirpick::EntryInfo&
 
 // Shows a line of --save on the status line in place of the entry's facts, until the bar moves.
 void ShowSaveNote(const WalkState& walk, const Note& note) {
-  const Request& request = *walk.request;
-  const std::string hint = KeysHint(request.choose_directory);
+  const std::string hint = StatusHint(walk);
   const auto room = static_cast<std::size_t>(console::ScreenColumns()) - hint.size();
-  DrawStatusLine(StatusRow(request), NoteText(note, room),
-                 static_cast<std::uint8_t>(request.window.BarAttr), hint,
-                 static_cast<std::uint8_t>(request.window.NormalAttr));
+  DrawWalkStatus(walk, NoteText(note, room), hint);
 }
 
 // Saves under the name in the field in the folder shown, the current directory: a name that
@@ -594,9 +602,11 @@ Outcome WalkFolders(WalkState& walk, Place& place) {
     walk.bar_placed = false;
     dos::ShortString<12> name;
     walk.place = &place;
+    walk.here = here;
     const std::int16_t result = dirpick::PickFile(
         name, dos::ShortString<255>(TitleFor(request, place)), "*.*", SearchAttributeOf(walk));
     walk.place = nullptr;
+    walk.here.clear();
     HideReadingWindow(walk.reading);  // a folder that showed none still read slowly
     const bool first_folder = walk.first_folder;
     walk.first_folder = false;
